@@ -1,0 +1,179 @@
+#include "lobby/lobby_window.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "lobby/link_frame.h"
+#include "lobby/link_server.h"
+#include "lobby/seat_client.h"
+#include "lobby/table_launcher.h"
+
+namespace velmora::lobby {
+namespace {
+
+// One line per event on standard error, so scripts and tests can follow the
+// lobby without a screen. The login code never appears here.
+void Log(const QString& text) {
+  std::fprintf(stderr, "orsetta: %s\n", text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* parent)
+    : QWidget(parent),
+      link_(link),
+      launcher_(launcher),
+      seats_(new SeatClient(this)),
+      api_(new QLineEdit(this)),
+      account_(new QLineEdit(this)),
+      start_(new QPushButton(QStringLiteral("Start"), this)),
+      status_(new QLabel(this)),
+      connections_(new QLabel(this)),
+      messages_(new QListWidget(this)) {
+  setWindowTitle(QStringLiteral("Orsetta"));
+  api_->setPlaceholderText(QStringLiteral("127.0.0.1:8001"));
+  account_->setMaxLength(static_cast<int>(kMaxAccountLength));
+  status_->setWordWrap(true);
+  messages_->setObjectName(QStringLiteral("messages"));
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Server (lobby API)"), api_);
+  form->addRow(QStringLiteral("Account"), account_);
+
+  auto* posts = new QHBoxLayout;
+  posts->addWidget(AddPostButton(QStringLiteral("Round on? (1125)"), kMsgRoundQuery));
+  posts->addWidget(AddPostButton(QStringLiteral("Please leave (771)"), kMsgLoggedIn));
+  posts->addWidget(AddPostButton(QStringLiteral("Leave now (1024)"), kMsgLeft));
+  posts->addWidget(AddPostButton(QStringLiteral("Connect again (22)"), kMsgConnect));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(start_);
+  layout->addWidget(status_);
+  layout->addWidget(new QLabel(QStringLiteral("Messages from the table:"), this));
+  layout->addWidget(messages_, 1);
+  layout->addWidget(connections_);
+  layout->addLayout(posts);
+  resize(520, 420);
+
+  connect(start_, &QPushButton::clicked, this, &LobbyWindow::Start);
+  connect(account_, &QLineEdit::returnPressed, this, &LobbyWindow::Start);
+  connect(seats_, &SeatClient::seated, this, &LobbyWindow::OnSeated);
+  connect(seats_, &SeatClient::failed, this, &LobbyWindow::OnSeatFailed);
+  connect(&launcher_, &TableLauncher::started, this, [this] {
+    ShowStatus(QStringLiteral("velmora is running"));
+  });
+  connect(&launcher_, &TableLauncher::failedToStart, this, [this](const QString& reason) {
+    ShowStatus(reason);
+    start_->setEnabled(true);
+  });
+  connect(&launcher_, &TableLauncher::finished, this, &LobbyWindow::OnTableFinished);
+  connect(&link_, &LinkServer::postReceived, this, &LobbyWindow::OnPost);
+  connect(&link_, &LinkServer::systemCommand, this, &LobbyWindow::OnSystemCommand);
+  connect(&link_, &LinkServer::connectionsChanged, this, [this](int count) {
+    connections_->setText(QStringLiteral("Table connections: %1").arg(count));
+  });
+  connections_->setText(QStringLiteral("Table connections: 0"));
+  ShowStatus(QStringLiteral("Lobby link at %1").arg(link_.path()));
+}
+
+void LobbyWindow::SetApiAddress(const QString& address) { api_->setText(address); }
+void LobbyWindow::SetAccount(const QString& account) { account_->setText(account); }
+QString LobbyWindow::status() const { return status_->text(); }
+bool LobbyWindow::startEnabled() const { return start_->isEnabled(); }
+
+QStringList LobbyWindow::receivedMessages() const {
+  QStringList lines;
+  for (int i = 0; i < messages_->count(); ++i) lines << messages_->item(i)->text();
+  return lines;
+}
+
+void LobbyWindow::Start() {
+  if (!start_->isEnabled() || seats_->busy() || launcher_.running()) return;
+  const std::string account = account_->text().trimmed().toStdString();
+  if (!IsValidAccountName(account)) {
+    ShowStatus(QStringLiteral("The account name must be 1 to 16 printable characters without "
+                              "spaces or '$'."));
+    return;
+  }
+  std::string host;
+  int port = 0;
+  const QString address = api_->text().trimmed().isEmpty() ? api_->placeholderText()
+                                                           : api_->text().trimmed();
+  if (!ParseHostPort(address.toStdString(), host, port)) {
+    ShowStatus(QStringLiteral("The server address must look like 127.0.0.1:8001."));
+    return;
+  }
+  start_->setEnabled(false);
+  ShowStatus(QStringLiteral("Asking %1 for a seat for %2").arg(address, QString::fromStdString(account)));
+  seats_->Request(QString::fromStdString(host), port, QString::fromStdString(account));
+}
+
+void LobbyWindow::OnSeated(const SeatTicket& seat) {
+  const auto line = BuildLaunchLine(seat);
+  if (const auto* error = std::get_if<LaunchError>(&line)) {
+    ShowStatus(QStringLiteral("Cannot start the table: %1").arg(QString::fromStdString(error->reason)));
+    start_->setEnabled(true);
+    return;
+  }
+  ShowStatus(QStringLiteral("Seated at %1:%2 (%3); starting %4")
+                 .arg(QString::fromStdString(seat.host))
+                 .arg(seat.port)
+                 .arg(QString::fromStdString(seat.caption), launcher_.program()));
+  launcher_.Start(QString::fromStdString(std::get<LaunchLine>(line).text));
+}
+
+void LobbyWindow::OnSeatFailed(const QString& reason) {
+  ShowStatus(reason);
+  start_->setEnabled(true);
+}
+
+void LobbyWindow::OnTableFinished(int exitCode, bool crashed) {
+  ShowStatus(crashed ? QStringLiteral("velmora crashed")
+                     : QStringLiteral("velmora ended (exit code %1)").arg(exitCode));
+  start_->setEnabled(true);
+}
+
+void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
+  QString line = QStringLiteral("%1  %2").arg(message).arg(QString::fromLatin1(DescribeTableMessage(message)));
+  if (wParam != 0 || lParam != 0) line += QStringLiteral("  (%1, %2)").arg(wParam).arg(lParam);
+  messages_->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
+  messages_->scrollToBottom();
+  Log(QStringLiteral("link: received %1").arg(line));
+}
+
+void LobbyWindow::OnSystemCommand(quint32 code) {
+  if (code == kSysRestore) {
+    showNormal();
+    raise();
+    activateWindow();
+    Log(QStringLiteral("link: restored"));
+  } else if (code == kSysMinimise) {
+    showMinimized();
+    Log(QStringLiteral("link: minimised"));
+  }
+}
+
+QPushButton* LobbyWindow::AddPostButton(const QString& text, quint32 message) {
+  auto* button = new QPushButton(text, this);
+  connect(button, &QPushButton::clicked, this, [this, message] {
+    link_.PostToTable(message);
+    Log(QStringLiteral("link: posted %1").arg(message));
+  });
+  return button;
+}
+
+void LobbyWindow::ShowStatus(const QString& text) {
+  status_->setText(text);
+  Log(text);
+}
+
+}  // namespace velmora::lobby
