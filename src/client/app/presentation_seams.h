@@ -1,0 +1,48 @@
+// Where the core's steps hand over to the table's presentation: picture
+// tables, layout, the display reset, the window fitting, the sound table, and
+// the display side of the pump's countdown and bubble jobs.
+//
+// The defaults do only the scene and state work the connection and round
+// logic relies on. The presentation (client/view) and the round-flow work
+// (turn clock, bubbles, sound) override them with the full behaviour by
+// deriving from this class and installing it with
+// TableClient::setPresentation().
+#pragma once
+
+namespace velmora::client {
+
+class TableClient;
+
+class PresentationSeams {
+ public:
+  virtual ~PresentationSeams() = default;
+
+  // Load: screen fitting and LayoutScale (filled by the table layout work).
+  virtual void fitWindowToScreen(TableClient& client);
+  // Load: the sound file table, sound output and the start-up sound.
+  virtual void buildSoundTable(TableClient& client);
+  // Load: button pictures (image resources work).
+  virtual void buildPictureTables(TableClient& client);
+  // Load: places every element of the table (table layout work).
+  virtual void layoutTable(TableClient& client);
+  // Load, after the window is shown: the second layout routine.
+  virtual void layoutTableAfterShow(TableClient& client);
+  // Clears the table pictures and the display-side round state.
+  virtual void resetTableDisplay(TableClient& client);
+
+  // Pump jobs whose display belongs to the turn clock and bubbles.
+  // One second off the turn clock; at zero the time-out actions.
+  virtual void turnCountdownStep(TableClient& client);
+  // One second off the ready (pre-round or bidding) clock, shown beside the
+  // local player. The pump itself handles the run-out.
+  virtual void readyCountdownStep(TableClient& client);
+  virtual void bubbleHideStep(TableClient& client);
+  // The chat button's picture during the blink. The default records the
+  // state only (ChatState::buttonHighlighted); overrides call it too.
+  virtual void showChatButton(TableClient& client, bool highlighted);
+  // The start button's pressed (or normal) picture; the default records
+  // SeatingState::startButtonPressed, overrides call it too.
+  virtual void showStartButton(TableClient& client, bool pressed);
+};
+
+}  // namespace velmora::client

@@ -1,0 +1,189 @@
+#include "client/app/table_client.h"
+
+#include <exception>
+
+#include "client/platform/timer_port.h"
+
+namespace velmora::client {
+namespace {
+
+// Thrown by endClient to abandon the rest of the current event; caught by the
+// entry point that started it.
+struct ClientEnded {};
+
+}  // namespace
+
+TableClient::TableClient(Ports ports, ClientConfig config)
+    : ports_(ports),
+      config_(std::move(config)),
+      defaultSeams_(std::make_unique<PresentationSeams>()),
+      seams_(defaultSeams_.get()) {}
+
+TableClient::~TableClient() = default;
+
+template <typename F>
+void TableClient::guarded(F&& body) {
+  if (ended_) return;
+  try {
+    body();
+  } catch (const ClientEnded&) {
+  } catch (const PacketFault& fault) {
+    try {
+      faultEnd(fault.what);
+    } catch (const ClientEnded&) {
+    }
+  } catch (const std::exception& e) {
+    try {
+      faultEnd(std::string("run-time fault: ") + e.what());
+    } catch (const ClientEnded&) {
+    }
+  }
+}
+
+void TableClient::throwIfEnded() const {
+  if (ended_) throw ClientEnded{};
+}
+
+void TableClient::endClient(std::string_view reason) {
+  if (!ended_) {
+    ended_ = true;
+    endReason_ = reason;
+    for (std::string_view name : {timer::kBong, timer::kKeepAlive, timer::kChat, timer::kMusic, timer::kFormer,
+                                  timer::kCount, timer::kReconnect})
+      ports_.timers.setEnabled(name, false);
+    ports_.end.endClient(reason);
+  }
+  throw ClientEnded{};
+}
+
+void TableClient::faultEnd(std::string_view reason) {
+  if (!ended_ && ports_.lobby.lobbyExists()) ports_.lobby.sendSystemCommand(LobbyCommand::Restore);
+  endClient(reason);
+}
+
+// ---- waits ---------------------------------------------------------------
+
+bool TableClient::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  bool held = ports_.events.waitProcessingEvents([&] { return ended_ || done(); }, bound);
+  throwIfEnded();
+  return held;
+}
+
+void TableClient::waitSeconds(double seconds) {
+  const auto span = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+  const std::int64_t start = ports_.clock.nowMs();
+  waitUntil([&] { return ports_.clock.nowMs() - start > span.count(); }, span + std::chrono::milliseconds(1));
+}
+
+void TableClient::pauseSeconds(double seconds) {
+  ports_.events.pause(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
+}
+
+// ---- lobby link ------------------------------------------------------------
+
+void TableClient::restoreLobby() {
+  if (!ports_.lobby.lobbyExists() || !ports_.lobby.sendSystemCommand(LobbyCommand::Restore))
+    endClient("the lobby window is gone");
+}
+
+void TableClient::minimizeLobby() {
+  if (!ports_.lobby.lobbyExists() || !ports_.lobby.sendSystemCommand(LobbyCommand::Minimise))
+    endClient("the lobby window is gone");
+}
+
+void TableClient::postToLobby(std::uint32_t number) {
+  if (ports_.lobby.lobbyExists()) ports_.lobby.post(number);
+}
+
+// ---- events ------------------------------------------------------------------
+
+void TableClient::onWindowActivated() {
+  guarded([&] { ports_.window.focus("MainForm", "Chat", 0); });
+}
+
+void TableClient::onWindowRestored() {
+  guarded([&] {
+    if (!loaded_) return;
+    Form& main = scene_.form("MainForm");
+    main.minimised = false;
+    main.left = 0;
+    main.top = 0;
+    ports_.window.setTopmost("MainForm", true);
+    ports_.window.setTopmost("MainForm", false);
+    minimizeLobby();
+    connection_.hiddenMode = false;
+    connection_.hiddenNoCounting = false;
+    round_.defaultClockSeconds = 20;
+    play_.missedTurns = 0;
+  });
+}
+
+void TableClient::onWindowClosing() {
+  guarded([&] {
+    if (sound_.outputOpen) {
+      ports_.sound.stop();
+      ports_.sound.close();
+      sound_.outputOpen = false;
+    }
+    endClient("the table window was closed");
+  });
+}
+
+void TableClient::onSocketConnected() {
+  // Nothing to do: the login send task polls the socket state, so the login
+  // goes out from the pump whether this event comes before or during its wait.
+}
+
+void TableClient::onSocketClosed() {
+  guarded([&] { ports_.socket.close(); });
+}
+
+void TableClient::onTimer(std::string_view name) {
+  guarded([&] {
+    if (name == timer::kBong) {
+      pumpTick();
+    } else if (name == timer::kKeepAlive) {
+      keepAliveTick();
+    } else if (name == timer::kCount || name == timer::kReconnect) {
+      reconnectTimer(name);
+    }
+  });
+}
+
+// Input is routed by the handlers of the table's controls as they are built;
+// a control nothing handles yet simply does not react.
+void TableClient::onPointerMove(const ControlRef&, double, double) {}
+void TableClient::onLeftButtonDown(const ControlRef&, double, double) {}
+void TableClient::onLeftClick(const ControlRef&) {}
+void TableClient::onRightClick(const ControlRef&) {}
+void TableClient::onKey(const ControlRef&, const KeyPress&) {}
+void TableClient::onTextChanged(const ControlRef& control, std::string_view text) {
+  guarded([&] { scene_.control(control.form, control.name, control.index).caption = text; });
+}
+void TableClient::onAdvertisementLoaded(int) {}
+void TableClient::onAdvertisementFailed(int) {}
+
+}  // namespace velmora::client
+
+namespace velmora::client {
+
+void TableClient::load(std::string_view commandLine) {
+  guarded([&] {
+    if (loaded_) return;
+    loaded_ = true;
+    loadTable(commandLine);
+  });
+}
+
+void TableClient::onSocketData(std::span<const std::uint8_t> bytes) {
+  guarded([&] { receiveBytes(bytes); });
+}
+
+void TableClient::onLobbyMessage(std::uint32_t number) {
+  guarded([&] {
+    if (!lobbyHookInstalled_) return;
+    lobbyMessageHandler(number);
+  });
+}
+
+}  // namespace velmora::client

@@ -1,0 +1,230 @@
+// TableClient: the whole table client as one object, with no Qt and no
+// globals. It owns all table state (plain structs grouped by concern), the
+// scene, and references to the ports it was given.
+//
+// For the front-end author:
+//   1. Implement the ports of client/platform/ (ports.h lists them) and
+//      construct one TableClient with them:
+//        velmora::client::TableClient client(ports, {.packetLog = getenv(...)});
+//   2. Optionally install the presentation (client/view) with
+//      client.setPresentation(view) before load().
+//   3. Call client.load(commandLine) once, with the arguments joined by single
+//      spaces. It sets timer intervals, writes the scene and starts connecting.
+//   4. Forward events as they happen:
+//        socket   -> onSocketConnected(), onSocketData(bytes), onSocketClosed()
+//        timers   -> onTimer(name)           (names in client/platform/timer_port.h)
+//        lobby    -> onLobbyMessage(number)  (posts from the lobby: 22, 771, 1024, 1125)
+//        window   -> onWindowActivated(), onWindowRestored(), onWindowClosing()
+//        input    -> onPointerMove / onLeftButtonDown / onLeftClick / onRightClick /
+//                    onKey / onTextChanged, each naming the control as in the scene
+//                    (form, name, index)
+//        ad panes -> onAdvertisementLoaded(pane), onAdvertisementFailed(pane)
+//   5. Redraw from scene() after every event. Entry points never throw.
+//   6. Once the core has called EndPort::endClient, ended() is true and every
+//      entry point does nothing; a real front end has already exited by then.
+// Entry points may re-enter (a wait inside one runs other events through the
+// event-loop port); that is expected and safe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "client/app/client_state.h"
+#include "client/app/presentation_seams.h"
+#include "client/connection/connection_state.h"
+#include "client/platform/ports.h"
+#include "client/results/player_info.h"
+#include "client/round/table_state.h"
+#include "client/view/scene.h"
+#include "wire/packet.h"
+
+namespace velmora::client {
+
+// A control as the front end reports it.
+struct ControlRef {
+  std::string_view form = "MainForm";
+  std::string_view name;
+  int index = 0;
+};
+
+enum class Key : std::uint8_t { Other, F1, Escape, Enter, Up, Down, Left, Right, Space, Character };
+
+struct KeyPress {
+  Key key = Key::Other;
+  char32_t character = 0;  // Key::Character: the character typed (e.g. U'c')
+  bool alt = false;
+  bool control = false;
+  bool shift = false;
+};
+
+struct ClientConfig {
+  bool packetLog = false;  // diagnostic log "log.txt" (VELMORA_PACKET_LOG=1)
+  std::string siteAddress = "www.velmora.example";
+};
+
+// A value in a server packet the client cannot take. Raised by handlers;
+// the dispatcher turns it into the fault path (restore the lobby, end).
+struct PacketFault {
+  std::string what;
+};
+
+class TableClient {
+ public:
+  explicit TableClient(Ports ports, ClientConfig config = {});
+  ~TableClient();
+  TableClient(const TableClient&) = delete;
+  TableClient& operator=(const TableClient&) = delete;
+
+  void setPresentation(PresentationSeams& seams) { seams_ = &seams; }
+
+  // ---- events from the front end -------------------------------------
+  void load(std::string_view commandLine);
+  void onWindowActivated();
+  void onWindowRestored();
+  void onWindowClosing();
+
+  void onSocketConnected();
+  void onSocketData(std::span<const std::uint8_t> bytes);
+  void onSocketClosed();
+
+  void onTimer(std::string_view name);
+  void onLobbyMessage(std::uint32_t number);
+
+  void onPointerMove(const ControlRef& control, double x, double y);
+  void onLeftButtonDown(const ControlRef& control, double x, double y);
+  void onLeftClick(const ControlRef& control);
+  void onRightClick(const ControlRef& control);
+  void onKey(const ControlRef& control, const KeyPress& key);
+  void onTextChanged(const ControlRef& control, std::string_view text);
+
+  void onAdvertisementLoaded(int pane);
+  void onAdvertisementFailed(int pane);
+
+  bool ended() const { return ended_; }
+  const std::string& endReason() const { return endReason_; }
+
+  // ---- state -------------------------------------------------------------
+  Scene& scene() { return scene_; }
+  const Scene& scene() const { return scene_; }
+  ConnectionState& connection() { return connection_; }
+  RoundState& round() { return round_; }
+  SeatingState& seating() { return seating_; }
+  PlayState& play() { return play_; }
+  ChatState& chat() { return chat_; }
+  SoundState& sound() { return sound_; }
+  ResultsState& results() { return results_; }
+  ViewState& view() { return view_; }
+  const ClientConfig& config() const { return config_; }
+  Ports& ports() { return ports_; }
+  PresentationSeams& presentation() { return *seams_; }
+
+  // ---- services for the handlers ----------------------------------------
+  // Queues a packet (chat packets get OutgoingChatText encoded first).
+  void sendPacket(wire::Packet packet);
+  // One complete server packet.
+  void handleServerPacket(const wire::Packet& packet);
+  // One tick of TimerBong.
+  void pumpTick();
+  void keepAliveTick();
+
+  // Lobby link. Each ends the client where the lobby window is gone, as noted.
+  void restoreLobby();   // ends without a lobby
+  void minimizeLobby();  // ends without a lobby
+  void postToLobby(std::uint32_t number);
+
+  void closeTable();
+  void resetRound();
+  void resetSeats();
+  void resetTableDisplay() { seams_->resetTableDisplay(*this); }
+  // Minimise the table, restore the lobby, and clear the table (the ending of
+  // a departure, an idle time-out or a lost connection outside a round).
+  void returnToLobbyAndClear();
+  // Clears the seat at view v after its player left.
+  void clearDepartedSeat(int view);
+  // The departure dialog frmOtherExit with its message, then back to the lobby.
+  void showDepartureDialog(std::string_view text);
+
+  // Ends the process through the end port. Does not return to the caller:
+  // the rest of the current event is abandoned.
+  [[noreturn]] void endClient(std::string_view reason);
+  // Ends with the fault path: restore the lobby (if any) and end.
+  [[noreturn]] void faultEnd(std::string_view reason);
+
+  void logPacket(std::string_view prefix, const wire::Packet& packet);
+
+  // Waits. waitUntil runs other events until `done` holds or `bound` passes
+  // (returns whether it held); if the client ended meanwhile it does not return.
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
+  // Runs other events until the clock has advanced by more than `seconds`.
+  void waitSeconds(double seconds);
+  // Blocks the thread; nothing else runs.
+  void pauseSeconds(double seconds);
+
+  // The bodies of the entry points of the same names (run inside the guard).
+  void loadTable(std::string_view commandLine);
+  void receiveBytes(std::span<const std::uint8_t> bytes);
+  void lobbyMessageHandler(std::uint32_t number);
+  void reconnectTimer(std::string_view name);
+
+  // TimerBong on or off; a tick leaves it as the tick's tasks set it.
+  void setPumpEnabled(bool on);
+  // Starts a direct connection (or the proxy negotiation) with the launch
+  // parameters; the login goes out from the pump once connected.
+  void startConnection();
+  // The SOCKS5 negotiation of ConnectMode 5.
+  void startProxy();
+  // The Location label at the top of the table.
+  void showTableCaption(std::string_view caption);
+  // The start button's work when the ready countdown runs out.
+  void pressStartForLocalPlayer();
+
+  // Connection-level server messages.
+  void handleDeparture(const wire::Packet& packet);       // 16
+  void handleLoginResult(const wire::Packet& packet);     // 18
+  void handlePlayerLeft(const wire::Packet& packet);      // 21
+  void handleGameEnd(const wire::Packet& packet);         // 22
+  void handleReady(const wire::Packet& packet);           // 23
+  void handleReconnectStatus(const wire::Packet& packet); // 29
+  void stopReadyCountdown();
+  [[noreturn]] void endSpectating();
+
+  // One reconnection attempt with the reconnect login.
+  void reconnectOnce();
+
+  // Begins reconnecting after the connection was lost during a round.
+  void beginReconnection();
+  // Writes LeaveTable straight to the socket, stops the pump, and waits a moment.
+  void sendLeaveNow();
+
+ private:
+  template <typename F>
+  void guarded(F&& body);
+  void throwIfEnded() const;
+
+  Ports ports_;
+  ClientConfig config_;
+  std::unique_ptr<PresentationSeams> defaultSeams_;
+  PresentationSeams* seams_;
+
+  Scene scene_;
+  ConnectionState connection_;
+  RoundState round_;
+  SeatingState seating_;
+  PlayState play_;
+  ChatState chat_;
+  SoundState sound_;
+  ResultsState results_;
+  ViewState view_;
+
+  bool loaded_ = false;
+  bool lobbyHookInstalled_ = false;
+  bool ended_ = false;
+  std::string endReason_;
+};
+
+}  // namespace velmora::client

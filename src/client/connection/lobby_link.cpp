@@ -1,0 +1,171 @@
+// Leaving the table and the messages from the lobby window.
+#include "client/app/table_client.h"
+#include "client/platform/lobby_port.h"
+#include "client/platform/timer_port.h"
+#include "wire/commands.h"
+
+namespace velmora::client {
+namespace {
+
+constexpr std::chrono::milliseconds kSocketCloseWait{2000};
+constexpr std::string_view kRecordFile = "info.qx";
+
+void clearSeatCaptions(Scene& scene, int v) {
+  scene.main("Tou", v).pictureId = 0;
+  scene.main("Nid", v).caption.clear();
+  scene.main("Cash", v).caption.clear();
+  scene.main("Level", v).caption.clear();
+}
+
+}  // namespace
+
+void TableClient::closeTable() {
+  // 1..3: nothing of the old table runs on.
+  round_.roundInProgress = false;
+  seating_.buttonLocks[2] = true;
+  connection_.pump.allOff();
+  connection_.pump.count(PumpTask::ConnectionWatch) = 0;
+  round_.myCallTurn = false;
+  setPumpEnabled(false);
+  ports_.timers.setEnabled(timer::kKeepAlive, false);
+  // 4.
+  scene_.main("Sysmsg", 0).lines.clear();
+  scene_.main("Sysmsg", 1).lines.clear();
+  // 5.
+  ports_.socket.close();
+  connection_.loginPending = false;
+  waitUntil([&] { return !ports_.socket.isConnected(); }, kSocketCloseWait);
+  // 6..7: the seats and the two result dialogs.
+  for (int v = 0; v < kSeats; ++v) {
+    clearSeatCaptions(scene_, v);
+    round_.slots[v].playerId.clear();
+    round_.slots[v].seatMask = 0;
+    seating_.info[v].clear();
+
+    scene_.control("Hero", "Tou", v).pictureId = 0;
+    scene_.control("Hero", "ID", v).caption.clear();
+    scene_.control("Hero", "Grade", v).lines.clear();
+    scene_.control("Score", "Tou", v).pictureId = 0;
+    scene_.control("Score", "ID", v).caption.clear();
+    scene_.control("Score", "State", v).lines.clear();
+    scene_.control("Score", "State", v + 4).lines.clear();
+    scene_.main("OK", v).visible = false;
+    scene_.main("Speak", v).visible = false;
+  }
+  scene_.control("Hero", "Num").lines.clear();
+  scene_.form("Hero").visible = false;
+  scene_.form("Score").visible = false;
+  // 8.
+  scene_.control("Talk", "Text1").lines.clear();
+  // 9.
+  connection_.receiveRing.clear();
+  connection_.sendRing.clear();
+  seating_.seatedCount = 0;
+  round_.roundInProgress = false;
+  // 10.
+  for (int i = 0; i < 4; ++i) scene_.main("imgWildCard", i).visible = false;
+  for (int i = 0; i < 2; ++i) {
+    scene_.main("btnCallLandlord", i).visible = false;
+    scene_.main("btnCallOption", i).visible = false;
+  }
+  for (int i = 0; i < 3; ++i) scene_.main("imgCallMark", i).visible = false;
+  results_.settlementRound = 0;
+  // 11.
+  if (ports_.files.exists(kRecordFile)) ports_.files.remove(kRecordFile);
+  // 12.
+  play_.missedTurns = 0;
+  scene_.form("frmOtherExit").visible = false;
+  scene_.form("frmExit").visible = false;
+  connection_.hiddenNoCounting = false;
+}
+
+void TableClient::returnToLobbyAndClear() {
+  ports_.window.minimise();
+  scene_.form("MainForm").minimised = true;
+  restoreLobby();
+  seating_.tableCleared = false;
+  closeTable();
+  resetSeats();
+  resetTableDisplay();
+}
+
+void TableClient::clearDepartedSeat(int v) {
+  seating_.tableCleared = false;
+  if (seating_.seatedCount > 0) --seating_.seatedCount;
+  scene_.main("OK", v).visible = false;
+  clearSeatCaptions(scene_, v);
+  round_.slots[v].playerId.clear();
+  seating_.info[v].clear();
+}
+
+void TableClient::showDepartureDialog(std::string_view text) {
+  // The table is cleared first so that clearing it cannot take the dialog
+  // down with it: the player reads the message and answers it afterwards.
+  returnToLobbyAndClear();
+  scene_.control("frmOtherExit", "Label1").caption = text;
+  Form& dialog = scene_.form("frmOtherExit");
+  const Form& main = scene_.form("MainForm");
+  dialog.left = main.left + (main.width - dialog.width) / 2;
+  dialog.top = main.top + (main.height - dialog.height) / 2;
+  dialog.topmost = true;
+  dialog.visible = true;
+  ports_.window.setTopmost("frmOtherExit", true);
+}
+
+void TableClient::sendLeaveNow() {
+  wire::Packet leave = wire::Packet::withCommand(wire::toByte(wire::Command::Departure), round_.ownMask());
+  leave.setSubCommand(wire::kLeaveTable);
+  connection_.pump.allOff();
+  connection_.pump.count(PumpTask::ConnectionWatch) = 0;
+  setPumpEnabled(false);
+  ports_.timers.setEnabled(timer::kKeepAlive, false);
+  ports_.socket.send(leave.bytes);
+  waitSeconds(connection_.reconnected ? 0.8 : 0.4);
+}
+
+void TableClient::lobbyMessageHandler(std::uint32_t number) {
+  auto leaveIfConnected = [&] {
+    if (ports_.socket.isConnected()) {
+      connection_.pump.setFlag(PumpTask::ConnectionWatch, false);
+      connection_.pump.count(PumpTask::ConnectionWatch) = 0;
+      sendLeaveNow();
+    }
+  };
+  switch (number) {
+    case lobby_message::kRoundRunning:
+      postToLobby(round_.roundInProgress ? lobby_message::kRoundRunning : lobby_message::kLeft);
+      break;
+    case lobby_message::kLoggedIn:
+      if (!ports_.lobby.lobbyExists()) break;
+      if (connection_.loginPending) {
+        postToLobby(lobby_message::kLoginPending);
+      } else if (round_.roundInProgress) {
+        postToLobby(lobby_message::kRoundRunning);
+      } else {
+        leaveIfConnected();
+        closeTable();
+        postToLobby(lobby_message::kLeft);
+      }
+      break;
+    case lobby_message::kLeft:
+      leaveIfConnected();
+      closeTable();
+      break;
+    case lobby_message::kConnect:
+      connection_.ringReceiving = true;
+      if (connection_.launch.connectMode == static_cast<std::int16_t>(ConnectMode::Direct)) {
+        if (ports_.socket.state() != SocketState::Closed) ports_.socket.close();
+        connection_.loginPacket.setCommand(wire::toByte(wire::Command::Login));
+      }
+      startConnection();
+      seating_.buttonLocks[2] = false;
+      seams_->showStartButton(*this, false);
+      scene_.main("Time_Img").visible = false;
+      scene_.main("Number").visible = false;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace velmora::client
