@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace velmora::cards {
+namespace {
+
+using test::N;
+using test::Naturals;
+using test::Wc;
+using CT = ComboType;
+
+LastPlay Last(CT type, std::vector<RankValue> ranks) {
+  LastPlay last;
+  last.type = type;
+  last.count = static_cast<int>(ranks.size());
+  std::copy(ranks.begin(), ranks.end(), last.ranks.begin());
+  return last;
+}
+
+struct HintCase {
+  const char* name;
+  RankValue wildRank;
+  std::vector<CardValue> hand;
+  LastPlay last;
+  std::vector<std::pair<CT, std::vector<int>>> hints;  // type and positions, in table order
+};
+
+TEST(BuildHints, Table) {
+  const std::vector<HintCase> cases = {
+      {"singles above a 9", 7, {N(10, 0), N(10, 1), N(13), Wc(7)}, Last(CT::Single, {9}),
+       {{CT::Single, {10}}, {CT::Single, {13}}}},
+      {"singles and the rocket", 7, {N(10), N(16), N(17)}, Last(CT::Single, {9}),
+       {{CT::Single, {10}}, {CT::Single, {16}}, {CT::Single, {17}}, {CT::Rocket, {16, 17}}}},
+      {"pair from an 8 and a wild card", 3, {Wc(3, 0), Wc(3, 1), N(8)}, Last(CT::Pair, {5, 5}),
+       {{CT::Pair, {8, 8}}}},
+      {"wild pair of the wild rank first", 7, {Wc(7, 0), Wc(7, 1), N(8)}, Last(CT::Pair, {5, 5}),
+       {{CT::Pair, {7, 7}}, {CT::Pair, {8, 8}}}},
+      {"straights above 5..9", 7, Naturals({6, 7, 8, 9, 10, 11, 3}), Last(CT::Straight, {5, 6, 7, 8, 9}),
+       {{CT::Straight, {6, 7, 8, 9, 10}}, {CT::Straight, {7, 8, 9, 10, 11}}}},
+      {"triple with single", 7, Naturals({9, 9, 9, 4, 4, 12}), Last(CT::TripleWithSingle, {8, 8, 8, 3}),
+       {{CT::TripleWithSingle, {9, 9, 9, 4}}}},
+      {"triple with a wild single", 7, {N(9, 0), N(9, 1), N(9, 2), Wc(7)}, Last(CT::TripleWithSingle, {8, 8, 8, 3}),
+       {{CT::TripleWithSingle, {9, 9, 9, 3}}, {CT::SoftBomb, {9, 9, 9, 9}}}},
+      {"soft then hard bombs", 7, {Wc(7), N(5, 0), N(5, 1), N(5, 2), N(6, 0), N(6, 1), N(6, 2), N(6, 3)},
+       Last(CT::Pair, {14, 14}),
+       {{CT::SoftBomb, {5, 5, 5, 5}}, {CT::HardBomb, {6, 6, 6, 6}}}},
+      {"four wild cards are a hard bomb of their rank", 7, {Wc(7, 0), Wc(7, 1), Wc(7, 2), Wc(7, 3)},
+       Last(CT::Single, {17}), {{CT::HardBomb, {7, 7, 7, 7}}}},
+      {"higher soft bomb on a soft bomb, then hard", 7, {Wc(7), N(9, 0), N(9, 1), N(9, 2), N(4, 0), N(4, 1), N(4, 2), N(4, 3)},
+       Last(CT::SoftBomb, {8, 8, 8, 8}), {{CT::SoftBomb, {9, 9, 9, 9}}, {CT::HardBomb, {4, 4, 4, 4}}}},
+      {"only higher hard bombs on a hard bomb", 7, Naturals({4, 4, 4, 4, 9, 9, 9, 9, 16, 17}),
+       Last(CT::HardBomb, {8, 8, 8, 8}), {{CT::HardBomb, {9, 9, 9, 9}}, {CT::Rocket, {16, 17}}}},
+      {"rocket on the table", 7, Naturals({4, 4, 4, 4, 16, 17}), Last(CT::Rocket, {16, 17}), {}},
+      {"free lead", 7, Naturals({4, 5}), LastPlay{}, {}},
+      {"hand smaller than the play", 7, Naturals({10, 11, 12, 13}), Last(CT::Straight, {5, 6, 7, 8, 9}), {}},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HintTable table;
+    BuildHints(c.last, c.hand, c.wildRank, table);
+    ASSERT_EQ(table.count, static_cast<int>(c.hints.size()));
+    for (int i = 0; i < table.count; ++i) {
+      EXPECT_EQ(table.rows[static_cast<std::size_t>(i)].type, c.hints[static_cast<std::size_t>(i)].first) << i;
+      EXPECT_EQ(test::Ranks(table.rows[static_cast<std::size_t>(i)]), c.hints[static_cast<std::size_t>(i)].second) << i;
+    }
+  }
+}
+
+TEST(BuildHints, StopsAddingAtTheLimit) {
+  // Every single above a 3 from a full spread, then bombs: more than 21.
+  std::vector<CardValue> hand;
+  for (int r = 4; r <= 15; ++r) hand.push_back(N(r));
+  hand.push_back(N(16));
+  hand.push_back(N(17));
+  for (int s = 1; s < 4; ++s) hand.push_back(N(9, s));
+  for (int s = 1; s < 4; ++s) hand.push_back(N(10, s));
+  ASSERT_EQ(hand.size(), 20u);
+  HintTable table;
+  BuildHints(Last(CT::Single, {3}), hand, 7, table);
+  // 14 singles, hard bombs of 9 and 10, the rocket: 17, under the limit.
+  EXPECT_EQ(table.count, 17);
+
+  RankCounts counts = RankCountsOf(hand);
+  HintTable full;
+  full.count = 20;
+  FindHints(CT::Single, 1, 1, 0, 1, 4, 17, counts, 7, full);
+  EXPECT_EQ(full.count, kHintLimit);  // one more, then no further
+  EXPECT_EQ(counts, RankCountsOf(hand));
+}
+
+TEST(PickHintCards, RaisesNaturalCardsThenWildCards) {
+  const std::vector<CardValue> hand = {Wc(3, 0), Wc(3, 1), N(8), N(5)};
+  HintTable table;
+  BuildHints(Last(CT::Pair, {5, 5}), hand, 3, table);
+  ASSERT_EQ(table.count, 1);
+  int slots[20];
+  ASSERT_EQ(PickHintCards(table.rows[0], hand, slots), 2);
+  EXPECT_EQ(slots[0], 2);  // the 8
+  EXPECT_EQ(slots[1], 0);  // the first wild card
+
+  Reading impossible;
+  impossible.type = CT::Pair;
+  impossible.cardCount = 2;
+  impossible.positionRanks[0] = impossible.positionRanks[1] = 12;
+  EXPECT_EQ(PickHintCards(impossible, std::vector<CardValue>{N(12), N(3)}, slots), 1);
+}
+
+TEST(PickHintCards, EveryHintIsAPlayThatBeatsTheTable) {
+  // Against a Straight 5..9 with two wild cards in a 17-card hand.
+  const std::vector<CardValue> hand = {Wc(7, 0), Wc(7, 1), N(16), N(15), N(14), N(13), N(12, 0), N(12, 1),
+                                       N(11), N(10), N(9, 0), N(9, 1), N(9, 2), N(8), N(6), N(4), N(3)};
+  const LastPlay last = Last(CT::Straight, {5, 6, 7, 8, 9});
+  HintTable hints;
+  BuildHints(last, hand, 7, hints);
+  ASSERT_GT(hints.count, 3);
+  for (int h = 0; h < hints.count; ++h) {
+    SCOPED_TRACE(h);
+    int slots[20];
+    const Reading& hint = hints.rows[static_cast<std::size_t>(h)];
+    const int k = PickHintCards(hint, hand, slots);
+    ASSERT_EQ(k, hint.cardCount);
+    std::vector<CardValue> naturals, wilds;
+    for (int i = 0; i < k; ++i) (IsWild(hand[slots[i]]) ? wilds : naturals).push_back(hand[slots[i]]);
+    naturals.insert(naturals.end(), wilds.begin(), wilds.end());
+    ReadingTable readings;
+    ClassifyPlay(last.type, naturals, WildFacts{7, 2}, readings);
+    bool beats = false;
+    for (int r = 0; r < readings.count; ++r) beats |= MayPlayOver(readings.rows[static_cast<std::size_t>(r)], last);
+    EXPECT_TRUE(beats);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::cards
