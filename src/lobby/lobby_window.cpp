@@ -69,7 +69,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   connect(seats_, &SeatClient::seated, this, &LobbyWindow::OnSeated);
   connect(seats_, &SeatClient::failed, this, &LobbyWindow::OnSeatFailed);
   connect(&launcher_, &TableLauncher::started, this, [this] {
-    ShowStatus(QStringLiteral("velmora is running"));
+    ShowStatus(QStringLiteral("velmora is running (pid %1)").arg(launcher_.pid()));
   });
   connect(&launcher_, &TableLauncher::failedToStart, this, [this](const QString& reason) {
     ShowStatus(reason);

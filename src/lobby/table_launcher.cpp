@@ -41,6 +41,8 @@ TableLauncher::~TableLauncher() { Stop(); }
 
 bool TableLauncher::running() const { return process_->state() != QProcess::NotRunning; }
 
+qint64 TableLauncher::pid() const { return process_->processId(); }
+
 void TableLauncher::Start(const QString& launchLine) {
   if (running()) return;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -18,6 +18,7 @@ class TableLauncher : public QObject {
   ~TableLauncher() override;
 
   bool running() const;
+  qint64 pid() const;
   QString program() const { return program_; }
   // The line is passed as one argument; the client joins its arguments anyway.
   void Start(const QString& launchLine);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# make play: a local velmora-server with bots, then orsetta, which seats you at
+# a table with two bots and starts velmora. Ctrl-C stops all of it.
+#
+#   scripts/play.sh [BUILD_DIR]
+#
+# Settings from the environment:
+#   PLAY_ACCOUNT        your account name (default: $USER, else "player")
+#   PLAY_BOT_THINK_MS   a bot's delay before it acts (default 800)
+#   PLAY_SERVER_ARGS    more velmora-server options, e.g. "--wild-cards 0 --turn-seconds 30"
+set -euo pipefail
+
+BUILD=${1:-build}
+BIN="$BUILD/bin"
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "play: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "play: without a screen, run it inside a virtual one: xvfb-run make play" >&2
+  exit 2
+fi
+
+for program in velmora-server orsetta velmora; do
+  if [ ! -x "$BIN/$program" ]; then
+    echo "play: $BIN/$program is missing; build it first (make)" >&2
+    exit 1
+  fi
+done
+
+# shellcheck source=scripts/local-server.sh
+. "$HERE/local-server.sh"
+
+RUN="$BUILD/play"
+mkdir -p "$RUN"
+account=${PLAY_ACCOUNT:-${USER:-player}}
+[[ "$account" =~ ^[!-~]{1,16}$ && "$account" != *'$'* ]] || account=player
+
+SERVER_PID=""
+ORSETTA_PID=""
+stop_all() {
+  trap - INT TERM EXIT
+  # orsetta stops the velmora it started.
+  for pid in $ORSETTA_PID $SERVER_PID; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in $ORSETTA_PID $SERVER_PID; do
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "play: stopped"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# shellcheck disable=SC2086
+start_local_server "$BIN/velmora-server" "$RUN/data" "$RUN/server.log" \
+  --bot-fill-ms 1000 --bot-think-ms "${PLAY_BOT_THINK_MS:-800}" ${PLAY_SERVER_ARGS:-}
+echo "play: velmora-server on 127.0.0.1:$GAME_PORT, lobby API on $API_ADDRESS (log: $RUN/server.log)"
+echo "play: orsetta seats '$account' at a table with two bots; Ctrl-C stops everything"
+
+"$BIN/orsetta" --api "$API_ADDRESS" --account "$account" --auto-start &
+ORSETTA_PID=$!
+
+# Ends when orsetta is closed (or the server dies); the EXIT trap stops the rest.
+while kill -0 "$ORSETTA_PID" 2>/dev/null && kill -0 "$SERVER_PID" 2>/dev/null; do
+  sleep 0.5
+done
+if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+  echo "play: velmora-server ended; its last words:" >&2
+  tail -n 5 "$RUN/server.log" >&2
+fi
