@@ -1,0 +1,213 @@
+#include "server/account_store.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace velmora::server {
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bind(int i, std::int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  bool step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errstr(rc));
+  }
+  std::string text(int i) {
+    auto p = sqlite3_column_text(stmt_, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+  }
+  std::int64_t integer(int i) { return sqlite3_column_int64(stmt_, i); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS accounts(
+  name TEXT PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  avatar TEXT NOT NULL,
+  sex INTEGER NOT NULL,
+  location TEXT NOT NULL,
+  title TEXT NOT NULL,
+  points INTEGER NOT NULL,
+  credit INTEGER NOT NULL,
+  coins INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  logins INTEGER NOT NULL,
+  disconnections INTEGER NOT NULL,
+  wins INTEGER NOT NULL,
+  losses INTEGER NOT NULL,
+  voice1 TEXT NOT NULL,
+  voice2 TEXT NOT NULL,
+  bot INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS settlements(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  settled_at INTEGER NOT NULL,
+  summary TEXT NOT NULL);
+)";
+
+constexpr const char* kColumns =
+    "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, "
+    "disconnections, wins, losses, voice1, voice2, bot";
+
+Account readRow(Statement& s) {
+  Account a;
+  a.name = s.text(0);
+  a.nickname = s.text(1);
+  a.avatar = s.text(2);
+  a.sex = static_cast<int>(s.integer(3));
+  a.location = s.text(4);
+  a.title = s.text(5);
+  a.points = s.integer(6);
+  a.credit = s.integer(7);
+  a.coins = s.integer(8);
+  a.level = static_cast<int>(s.integer(9));
+  a.logins = static_cast<int>(s.integer(10));
+  a.disconnections = static_cast<int>(s.integer(11));
+  a.wins = static_cast<int>(s.integer(12));
+  a.losses = static_cast<int>(s.integer(13));
+  a.voice1 = s.text(14);
+  a.voice2 = s.text(15);
+  a.bot = s.integer(16) != 0;
+  return a;
+}
+
+}  // namespace
+
+AccountStore::AccountStore(const std::string& path, std::int64_t startCoins,
+                           std::array<std::int64_t, 40> levelThresholds)
+    : startCoins_(startCoins), thresholds_(levelThresholds) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("cannot open " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA synchronous=NORMAL");
+  exec(kSchema);
+}
+
+AccountStore::~AccountStore() { sqlite3_close(db_); }
+
+void AccountStore::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error("sqlite: " + message);
+  }
+}
+
+std::optional<Account> AccountStore::find(const std::string& name) {
+  Statement s(db_, (std::string("SELECT ") + kColumns + " FROM accounts WHERE name = ?").c_str());
+  s.bind(1, name);
+  if (!s.step()) return std::nullopt;
+  return readRow(s);
+}
+
+void AccountStore::write(const Account& a) {
+  Statement s(db_, (std::string("INSERT OR REPLACE INTO accounts(") + kColumns +
+                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                       .c_str());
+  s.bind(1, a.name).bind(2, a.nickname).bind(3, a.avatar).bind(4, std::int64_t{a.sex});
+  s.bind(5, a.location).bind(6, a.title).bind(7, a.points).bind(8, a.credit).bind(9, a.coins);
+  s.bind(10, std::int64_t{a.level}).bind(11, std::int64_t{a.logins}).bind(12, std::int64_t{a.disconnections});
+  s.bind(13, std::int64_t{a.wins}).bind(14, std::int64_t{a.losses}).bind(15, a.voice1).bind(16, a.voice2);
+  s.bind(17, std::int64_t{a.bot ? 1 : 0});
+  s.step();
+}
+
+Account AccountStore::findOrCreate(const std::string& name, bool bot) {
+  if (auto existing = find(name)) return *existing;
+  Account a;
+  a.name = name;
+  a.bot = bot;
+  a.coins = startCoins_;
+  a.level = levelForPoints(0, thresholds_);
+  if (bot) {
+    // Bots are named bot-1, bot-2, ...: their nickname reads 机器人1 and so on.
+    a.nickname = "机器人" + name.substr(name.find('-') + 1);
+    a.avatar = "m" + std::to_string(1 + name.size() % 10);
+    a.title = "电脑";
+  } else {
+    a.nickname = name;
+    a.title = "新手";
+  }
+  a.location = "本地";
+  a.voice1 = "std";
+  a.voice2 = "";
+  write(a);
+  return a;
+}
+
+void AccountStore::countLogin(const std::string& name) {
+  Statement s(db_, "UPDATE accounts SET logins = logins + 1 WHERE name = ?");
+  s.bind(1, name).step();
+}
+
+void AccountStore::countDisconnection(const std::string& name) {
+  Statement s(db_, "UPDATE accounts SET disconnections = disconnections + 1 WHERE name = ?");
+  s.bind(1, name).step();
+}
+
+void AccountStore::refillCoins(const std::string& name, std::int64_t coins) {
+  Statement s(db_, "UPDATE accounts SET coins = ? WHERE name = ?");
+  s.bind(1, coins).bind(2, name).step();
+}
+
+std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vector<AccountChange>& changes,
+                                                                  const std::string& roundSummary) {
+  try {
+    exec("BEGIN IMMEDIATE");
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  try {
+    std::vector<Account> after;
+    for (const auto& change : changes) {
+      auto account = find(change.name);
+      if (!account) throw std::runtime_error("no account " + change.name);
+      account->coins = std::max<std::int64_t>(0, account->coins + change.coinsDelta);
+      // Points follow the final amounts and, as the client shows them, never
+      // drop below 1 once they would go negative.
+      account->points += change.coinsDelta;
+      if (account->points < 0) account->points = 1;
+      account->level = levelForPoints(account->points, thresholds_);
+      if (change.won) ++account->wins;
+      if (change.lost) ++account->losses;
+      write(*account);
+      after.push_back(*account);
+    }
+    Statement s(db_, "INSERT INTO settlements(settled_at, summary) VALUES(strftime('%s','now'), ?)");
+    s.bind(1, roundSummary).step();
+    exec("COMMIT");
+    return after;
+  } catch (const std::exception&) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return std::nullopt;
+  }
+}
+
+}  // namespace velmora::server

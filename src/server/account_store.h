@@ -1,0 +1,57 @@
+// Accounts in SQLite (DIR/accounts.sqlite3, WAL). Used from the event loop
+// only; one settlement is one transaction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/account.h"
+
+struct sqlite3;
+
+namespace velmora::server {
+
+// What one settlement changes for one account.
+struct AccountChange {
+  std::string name;
+  std::int64_t coinsDelta = 0;  // the final amount
+  bool won = false;
+  bool lost = false;
+};
+
+class AccountStore {
+ public:
+  // Opens (creating if needed) the database file; throws std::runtime_error.
+  AccountStore(const std::string& path, std::int64_t startCoins,
+               std::array<std::int64_t, 40> levelThresholds);
+  ~AccountStore();
+  AccountStore(const AccountStore&) = delete;
+  AccountStore& operator=(const AccountStore&) = delete;
+
+  std::optional<Account> find(const std::string& name);
+  // Creates the account with the start grant on first use.
+  Account findOrCreate(const std::string& name, bool bot = false);
+  void countLogin(const std::string& name);
+  void countDisconnection(const std::string& name);
+  // Puts a bot back on its feet when it has run out of coins.
+  void refillCoins(const std::string& name, std::int64_t coins);
+
+  // Applies the three changes of one settlement in one transaction, with the
+  // round recorded beside them. Returns the accounts as they are afterwards,
+  // or nothing when the transaction failed (then nothing changed).
+  std::optional<std::vector<Account>> applySettlement(const std::vector<AccountChange>& changes,
+                                                      const std::string& roundSummary);
+
+ private:
+  void exec(const char* sql);
+  void write(const Account& account);
+
+  sqlite3* db_ = nullptr;
+  std::int64_t startCoins_;
+  std::array<std::int64_t, 40> thresholds_;
+};
+
+}  // namespace velmora::server

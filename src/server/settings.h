@@ -1,0 +1,51 @@
+// Everything a table and the server need to know about how the game is run.
+// Filled from the command line (options.cpp); tests build it directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmora::server {
+
+// How the landlord of a round is decided. Only calling exists so far; score
+// bidding and the blind grab with doubling calls plug in beside it.
+enum class CallingKind : std::uint8_t { CallLandlord };
+
+struct TableSettings {
+  CallingKind calling = CallingKind::CallLandlord;
+  int wildCardCount = 4;          // 0..4 cards of the wild rank carry the wild mark
+  std::int64_t baseScore = 10;
+  std::uint8_t unit = 1;          // 1 = coins, anything else = gold bars
+  int turnClockSeconds = 20;      // the client's play clock (DefaultClockSeconds)
+  int callClockSeconds = 10;      // the client's calling clock
+  int graceSeconds = 3;           // our clocks run this much longer than the client's
+  int missedTurnLimit = 3;        // sent to the client; it hides itself after that many
+  std::int64_t minimumCoins = 1;  // a player below this after a settlement leaves
+  int botFillMs = 1000;           // an empty seat waits this long for a human
+  int botThinkMs = 800;           // a bot's pause before it acts
+  int redealMs = 1500;            // pause between an abandoned calling and the new deal
+};
+
+// Points needed for levels 1..40; level n is reached at levelPoints[n - 1].
+std::array<std::int64_t, 40> defaultLevelThresholds();
+
+struct ServerSettings {
+  std::string listenHost = "127.0.0.1";
+  std::uint16_t listenPort = 8000;
+  std::string lobbyHost = "127.0.0.1";
+  std::uint16_t lobbyPort = 8001;
+  std::string dataDir = ".";
+  std::string caption = "Velmora";      // table caption handed to the lobby
+  std::string advert1;                  // advertisement addresses of the login result
+  std::string advert2;
+  std::int64_t startCoins = 10000;      // grant of a new account
+  int idleSeconds = 60;                 // a silent connection is closed after this
+  int codeLifetimeSeconds = 60;
+  std::optional<std::uint64_t> seed;    // reproducible deals
+  std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
+  TableSettings table;
+};
+
+}  // namespace velmora::server

@@ -1,0 +1,509 @@
+#include "server/table.h"
+
+#include <algorithm>
+
+#include "bots/policy.h"
+#include "server/packets.h"
+#include "server/play_judge.h"
+#include "server/settlement_rules.h"
+#include "wire/commands.h"
+#include "wire/text.h"
+
+namespace velmora::server {
+namespace {
+
+using wire::Command;
+using wire::toByte;
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kPass = 1;
+constexpr std::uint8_t kPlay = 2;
+constexpr std::uint64_t kChatGapMs = 800;
+
+}  // namespace
+
+Table::Table(int id, const TableSettings& settings, Scheduler& scheduler, TableHost& host, std::uint64_t seed)
+    : id_(id), settings_(settings), scheduler_(scheduler), host_(host), random_(seed) {
+  calling_ = makeCallingProtocol(settings_.calling, *this, settings_);
+}
+
+Table::~Table() {
+  cancelTurnTimers();
+  scheduler_.cancel(fillTimer_);
+  scheduler_.cancel(redealTimer_);
+  for (auto& seat : seats_) scheduler_.cancel(seat.readyTimer);
+}
+
+// ---- seating ---------------------------------------------------------------
+
+bool Table::hasRoomForHuman() const { return phase_ == Phase::Waiting && occupiedCount() < 3; }
+
+int Table::humanCount() const {
+  return static_cast<int>(std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.occupied && !s.bot; }));
+}
+
+int Table::occupiedCount() const {
+  return static_cast<int>(std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.occupied; }));
+}
+
+std::span<const cards::CardValue> Table::hand(int seat) const {
+  return std::span(seats_[seat].cards.data(), static_cast<std::size_t>(seats_[seat].count));
+}
+
+std::string Table::describe(int seat) const {
+  return "table " + std::to_string(id_) + " seat " + std::to_string(seat) + " (" + seats_[seat].account.name + ")";
+}
+
+int Table::seatHuman(const Account& account, SessionId session) {
+  if (!hasRoomForHuman()) return -1;
+  int seat = 0;
+  while (seats_[seat].occupied) ++seat;
+  Seat& s = seats_[seat];
+  s = Seat{};
+  s.occupied = true;
+  s.session = session;
+  s.account = account;
+  // The newcomer learns every seated player, itself included; the others
+  // learn the newcomer.
+  for (int other = 0; other < 3; ++other)
+    if (seats_[other].occupied) sendTo(seat, seatInfo(seats_[other].account, other, seats_[other].ready, seat));
+  for (int other = 0; other < 3; ++other)
+    if (other != seat && seats_[other].occupied) sendTo(other, seatInfo(account, seat, false, other));
+  scheduleBotFill();
+  return seat;
+}
+
+void Table::scheduleBotFill() {
+  if (occupiedCount() == 3 || humanCount() == 0 || fillTimer_ != 0) return;
+  fillTimer_ = scheduler_.after(milliseconds(settings_.botFillMs), [this] {
+    fillTimer_ = 0;
+    if (phase_ == Phase::Waiting && humanCount() > 0) fillWithBots();
+  });
+}
+
+void Table::fillWithBots() {
+  for (int seat = 0; seat < 3; ++seat)
+    if (!seats_[seat].occupied) seatBot(seat);
+}
+
+void Table::seatBot(int seat) {
+  Seat& s = seats_[seat];
+  s = Seat{};
+  s.occupied = true;
+  s.bot = true;
+  s.account = host_.takeBot();
+  announceSeat(seat);
+  scheduleBotReady(seat);
+}
+
+void Table::announceSeat(int seat) {
+  for (int other = 0; other < 3; ++other)
+    if (seats_[other].occupied) sendTo(other, seatInfo(seats_[seat].account, seat, seats_[seat].ready, other));
+}
+
+void Table::scheduleBotReady(int seat) {
+  Seat& s = seats_[seat];
+  scheduler_.cancel(s.readyTimer);
+  s.readyTimer = scheduler_.after(milliseconds(settings_.botThinkMs), [this, seat] {
+    seats_[seat].readyTimer = 0;
+    if (seats_[seat].occupied && seats_[seat].bot) markReady(seat);
+  });
+}
+
+void Table::removeOccupant(int seat) {
+  Seat& s = seats_[seat];
+  scheduler_.cancel(s.readyTimer);
+  if (s.bot) host_.releaseBot(s.account.name);
+  s = Seat{};
+}
+
+void Table::leave(int seat) {
+  if (seat < 0 || seat > 2 || !seats_[seat].occupied || seats_[seat].bot) return;
+  const std::string name = seats_[seat].account.name;
+  if (roundInProgress()) {
+    abandonRound(seat);
+  } else {
+    for (int other = 0; other < 3; ++other)
+      if (other != seat && seats_[other].occupied) sendTo(other, playerLeft(name));
+  }
+  removeOccupant(seat);
+  if (humanCount() == 0) {
+    // Bots do not play among themselves on a table nobody watches.
+    scheduler_.cancel(fillTimer_);
+    fillTimer_ = 0;
+    for (int other = 0; other < 3; ++other)
+      if (seats_[other].occupied) removeOccupant(other);
+    return;
+  }
+  scheduleBotFill();
+}
+
+bool Table::waitsForOthers(int seat) const {
+  return roundInProgress() || (seats_[seat].occupied && seats_[seat].ready);
+}
+
+// ---- packets ---------------------------------------------------------------
+
+void Table::sendTo(int seat, const wire::Packet& packet) {
+  const Seat& s = seats_[seat];
+  if (s.occupied && !s.bot) host_.deliver(s.session, packet);
+}
+
+void Table::broadcast(const wire::Packet& packet) {
+  for (int seat = 0; seat < 3; ++seat) sendTo(seat, packet);
+}
+
+void Table::onPacket(int seat, const wire::Packet& p) {
+  if (seat < 0 || seat > 2 || !seats_[seat].occupied || seats_[seat].bot) return;
+  switch (p.command()) {
+    case toByte(Command::Departure):
+      if (p.subCommand() == wire::kStartRequest) markReady(seat);
+      // LeaveTable is handled by the server, which also ends the connection.
+      break;
+    case toByte(Command::CallLandlord):
+      if (phase_ == Phase::Calling && calling_->askedSeat() == seat && calling_->onPacket(seat, p)) break;
+      host_.log("refused calling answer from " + describe(seat));
+      break;
+    case toByte(Command::Play):
+      onPlayPacket(seat, p);
+      break;
+    case toByte(Command::Chat):
+      onChat(seat, p);
+      break;
+    default:
+      break;  // other commands have no business at a table
+  }
+}
+
+// ---- ready and deal --------------------------------------------------------
+
+void Table::markReady(int seat) {
+  Seat& s = seats_[seat];
+  if (phase_ != Phase::Waiting || s.ready) return;
+  s.ready = true;
+  broadcast(readyMark(s.account.name));
+  if (std::all_of(seats_.begin(), seats_.end(), [](const Seat& x) { return x.occupied && x.ready; })) startRound();
+}
+
+void Table::startRound() {
+  redealTimer_ = 0;
+  clearRound();
+  deal_ = dealRound(random_, settings_.wildCardCount);
+  wild_ = cards::WildFactsFromDeal(deal_.wildRankValue, static_cast<int>(deal_.wildCards.size()));
+  for (int seat = 0; seat < 3; ++seat) {
+    Seat& s = seats_[seat];
+    std::copy(deal_.hands[seat].begin(), deal_.hands[seat].end(), s.cards.begin());
+    s.count = 17;
+    s.plays = 0;
+  }
+  phase_ = Phase::Calling;
+  ++roundsDealt_;
+  host_.log("table " + std::to_string(id_) + ": round " + std::to_string(roundsDealt_) + " starts (" +
+            seats_[0].account.name + ", " + seats_[1].account.name + ", " + seats_[2].account.name + ")");
+  for (int seat = 0; seat < 3; ++seat)
+    sendTo(seat, deal(seat, deal_.hands[seat], deal_.wildRankValue, deal_.wildCards));
+  calling_->begin(static_cast<int>(random_.below(3)));
+}
+
+void Table::clearRound() {
+  cancelTurnTimers();
+  landlord_ = -1;
+  turn_ = -1;
+  lastOwner_ = -1;
+  last_ = cards::LastPlay{};
+  softBombs_ = 0;
+  hardBombs_ = 0;
+}
+
+void Table::cancelTurnTimers() {
+  scheduler_.cancel(turnTimer_);
+  scheduler_.cancel(thinkTimer_);
+  turnTimer_ = 0;
+  thinkTimer_ = 0;
+}
+
+// ---- calling ---------------------------------------------------------------
+
+void Table::askSeat(int seat, std::chrono::seconds clientClock) {
+  cancelTurnTimers();
+  turn_ = seat;
+  turnTimer_ = scheduler_.after(clientClock + std::chrono::seconds(settings_.graceSeconds), [this, seat] {
+    turnTimer_ = 0;
+    onTurnClock(seat);
+  });
+  if (seats_[seat].bot) actAfterThink(seat);
+}
+
+void Table::landlordChosen(int seat, std::int64_t baseScore) {
+  cancelTurnTimers();
+  landlord_ = seat;
+  Seat& s = seats_[seat];
+  for (auto card : deal_.bottom) s.cards[s.count++] = card;
+  broadcast(landlordByCall(seat, deal_.bottom, static_cast<std::uint16_t>(std::clamp<std::int64_t>(baseScore, 0, 0x7FFF))));
+  phase_ = Phase::Playing;
+  last_ = cards::LastPlay{};
+  lastOwner_ = seat;
+  // Opens the play: the landlord leads. The client shows nothing for this
+  // first "pass" because its table reset suppresses the next pass bubble.
+  broadcast(playRelay(seat, seat, true, {}, 0));
+  startTurn(seat);
+}
+
+void Table::abandonCalling() {
+  cancelTurnTimers();
+  host_.log("table " + std::to_string(id_) + ": everybody gave up, dealing again");
+  redealTimer_ = scheduler_.after(milliseconds(settings_.redealMs), [this] {
+    redealTimer_ = 0;
+    if (phase_ == Phase::Calling && occupiedCount() == 3) startRound();
+  });
+}
+
+// ---- play ------------------------------------------------------------------
+
+void Table::startTurn(int seat) {
+  cancelTurnTimers();
+  turn_ = seat;
+  turnTimer_ = scheduler_.after(std::chrono::seconds(settings_.turnClockSeconds + settings_.graceSeconds), [this, seat] {
+    turnTimer_ = 0;
+    onTurnClock(seat);
+  });
+  if (seats_[seat].bot) actAfterThink(seat);
+}
+
+void Table::actAfterThink(int seat) {
+  thinkTimer_ = scheduler_.after(milliseconds(settings_.botThinkMs), [this, seat] {
+    thinkTimer_ = 0;
+    if (turn_ != seat || !seats_[seat].bot) return;
+    if (phase_ == Phase::Calling) calling_->botAnswer(seat, hand(seat));
+    else if (phase_ == Phase::Playing) botPlays(seat);
+  });
+}
+
+void Table::onTurnClock(int seat) {
+  if (turn_ != seat) return;
+  host_.log(describe(seat) + ": clock ran out");
+  if (phase_ == Phase::Calling) calling_->onTimeout(seat);
+  else if (phase_ == Phase::Playing) actForSilentPlayer(seat);
+}
+
+void Table::onPlayPacket(int seat, const wire::Packet& p) {
+  if (phase_ != Phase::Playing || seat != turn_) {
+    host_.log("refused play from " + describe(seat) + ": not its turn");
+    return;
+  }
+  if (p.subCommand() == kPass) {
+    if (last_.type == cards::ComboType::None) {
+      host_.log("refused play from " + describe(seat) + ": a pass on its own lead");
+      actForSilentPlayer(seat);
+      return;
+    }
+    applyPass(seat);
+    return;
+  }
+  if (p.subCommand() != kPlay) {
+    host_.log("refused play from " + describe(seat) + ": unknown sub-command");
+    actForSilentPlayer(seat);
+    return;
+  }
+  Verdict verdict = judgePlay(p, hand(seat), wild_, last_);
+  if (!verdict.accepted) {
+    host_.log("refused play from " + describe(seat) + ": " + std::string(verdict.reason));
+    actForSilentPlayer(seat);
+    return;
+  }
+  applyPlay(seat, verdict.play.type, std::span(verdict.play.cards.data(), verdict.play.count), verdict.play.reading);
+}
+
+void Table::actForSilentPlayer(int seat) {
+  if (last_.type != cards::ComboType::None) {
+    applyPass(seat);
+    return;
+  }
+  bots::PlayChoice single = bots::SmallestSingle(hand(seat));
+  Verdict v = judgeChoice(single.type, std::span(single.cards.data(), single.count), hand(seat), wild_, last_);
+  if (v.accepted) applyPlay(seat, v.play.type, std::span(v.play.cards.data(), v.play.count), v.play.reading);
+}
+
+void Table::botPlays(int seat) {
+  bots::PlayView view;
+  view.hand = hand(seat);
+  view.wild = wild_;
+  view.last = last_;
+  view.lastByPartner = last_.type != cards::ComboType::None && seat != landlord_ && lastOwner_ != landlord_ &&
+                       lastOwner_ != seat;
+  for (int other = 0; other < 3; ++other) {
+    bool opponent = seat == landlord_ ? other != seat : other == landlord_;
+    if (opponent) view.fewestOpponentCards = std::min(view.fewestOpponentCards, seats_[other].count);
+  }
+  bots::PlayChoice choice = bots::ChoosePlay(view);
+  if (choice.pass) {
+    actForSilentPlayer(seat);
+    return;
+  }
+  Verdict v = judgeChoice(choice.type, std::span(choice.cards.data(), choice.count), hand(seat), wild_, last_);
+  if (v.accepted) applyPlay(seat, v.play.type, std::span(v.play.cards.data(), v.play.count), v.play.reading);
+  else actForSilentPlayer(seat);
+}
+
+void Table::applyPlay(int seat, cards::ComboType type, std::span<const cards::CardValue> played,
+                      const cards::Reading& reading) {
+  cancelTurnTimers();
+  Seat& s = seats_[seat];
+  for (auto card : played) {
+    auto end = s.cards.begin() + s.count;
+    auto it = std::find_if(s.cards.begin(), end, [&](auto h) { return cards::CardIdOf(h) == cards::CardIdOf(card); });
+    if (it != end) {
+      std::move(it + 1, end, it);
+      --s.count;
+    }
+  }
+  ++s.plays;
+  if (type == cards::ComboType::SoftBomb) ++softBombs_;
+  if (type == cards::ComboType::HardBomb || type == cards::ComboType::Rocket) ++hardBombs_;
+  last_ = cards::LastPlayOf(reading);
+  lastOwner_ = seat;
+  const int next = nextSeat(seat);
+  broadcast(playRelay(seat, next, false, played, cards::Code(type)));
+  if (s.count == 0) {
+    settle(seat);
+    return;
+  }
+  startTurn(next);
+}
+
+void Table::applyPass(int seat) {
+  cancelTurnTimers();
+  const int next = nextSeat(seat);
+  const bool newTrick = next == lastOwner_;
+  if (newTrick) last_ = cards::LastPlay{};
+  broadcast(playRelay(seat, next, newTrick, {}, 0));
+  startTurn(next);
+}
+
+// ---- settlement ------------------------------------------------------------
+
+void Table::settle(int winner) {
+  cancelTurnTimers();
+  RoundFacts facts;
+  facts.landlord = landlord_;
+  facts.landlordWon = winner == landlord_;
+  facts.roundHasWildCards = wild_.wildCardCount > 0;
+  facts.softBombs = softBombs_;
+  facts.hardBombs = hardBombs_;
+  const int farmerA = (landlord_ + 1) % 3, farmerB = (landlord_ + 2) % 3;
+  facts.spring = facts.landlordWon && seats_[farmerA].plays == 0 && seats_[farmerB].plays == 0;
+  facts.antiSpring = !facts.landlordWon && seats_[landlord_].plays == 1;
+  facts.baseScore = settings_.baseScore;
+  for (int seat = 0; seat < 3; ++seat) facts.coins[seat] = seats_[seat].account.coins;
+  SettlementAmounts amounts = settleRound(facts);
+
+  std::vector<AccountChange> changes;
+  std::string summary = "table " + std::to_string(id_) + " landlord " + seats_[landlord_].account.name;
+  for (int seat = 0; seat < 3; ++seat) {
+    const std::int64_t total = amounts.roundTotal[seat];
+    changes.push_back({seats_[seat].account.name, amounts.finalAmount[seat], total > 0, total < 0});
+    summary += " " + seats_[seat].account.name + ":" + std::to_string(total) + "/" +
+               std::to_string(amounts.finalAmount[seat]);
+  }
+  auto after = host_.recordSettlement(changes, summary);
+  if (after && after->size() == 3) {
+    for (int seat = 0; seat < 3; ++seat) seats_[seat].account = (*after)[seat];
+  } else {
+    // Nothing was written, so nothing is shown as paid.
+    host_.log("table " + std::to_string(id_) + ": settlement not recorded; final amounts shown as 0");
+    amounts.finalAmount = {0, 0, 0};
+  }
+
+  SettlementFields fields;
+  fields.roundNumber = static_cast<std::uint32_t>(roundsSettled_ + 1);
+  fields.unit = settings_.unit;
+  fields.spring = facts.spring;
+  fields.antiSpring = facts.antiSpring;
+  for (int seat = 0; seat < 3; ++seat) {
+    fields.entries[seat] = {seat, amounts.roundTotal[seat], amounts.finalAmount[seat], seats_[seat].account.level};
+    fields.hands[seat] = hand(seat);
+  }
+  for (int seat = 0; seat < 3; ++seat) sendTo(seat, settlement(fields, seat));
+  ++roundsSettled_;
+  host_.log(summary + (facts.spring ? " spring" : "") + (facts.antiSpring ? " anti-spring" : "") + " ends");
+
+  phase_ = Phase::Waiting;
+  turn_ = -1;
+  for (auto& s : seats_) s.ready = false;
+  checkCoins();
+  for (int seat = 0; seat < 3; ++seat)
+    if (seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
+}
+
+void Table::checkCoins() {
+  for (int seat = 0; seat < 3; ++seat) {
+    Seat& s = seats_[seat];
+    if (!s.occupied || s.account.coins >= settings_.minimumCoins) continue;
+    if (s.bot) {
+      host_.refillBot(s.account);
+      continue;
+    }
+    host_.log(describe(seat) + " lacks coins and leaves");
+    broadcast(departure(seat, kDepartureNoCoins));
+    const SessionId session = s.session;
+    removeOccupant(seat);
+    host_.unseated(session);
+  }
+  if (humanCount() == 0) {
+    for (int seat = 0; seat < 3; ++seat)
+      if (seats_[seat].occupied) removeOccupant(seat);
+  } else {
+    scheduleBotFill();
+  }
+}
+
+void Table::abandonRound(int leaverSeat) {
+  host_.log(describe(leaverSeat) + " left during round " + std::to_string(roundsDealt_) + "; the round ends");
+  scheduler_.cancel(redealTimer_);
+  redealTimer_ = 0;
+  clearRound();
+  for (int other = 0; other < 3; ++other)
+    if (other != leaverSeat) sendTo(other, departure(leaverSeat, kDepartureLeft));
+  phase_ = Phase::Waiting;
+  for (int seat = 0; seat < 3; ++seat) {
+    seats_[seat].ready = false;
+    seats_[seat].count = 0;
+    if (seat != leaverSeat && seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
+  }
+}
+
+// ---- chat ------------------------------------------------------------------
+
+void Table::onChat(int seat, const wire::Packet& p) {
+  Seat& s = seats_[seat];
+  const auto nowMs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<milliseconds>(host_.now().time_since_epoch()).count());
+  if (s.chatted && nowMs - s.lastChatMs < kChatGapMs) return;  // too fast: dropped
+
+  std::string_view text = wire::rawDoubleByteText(p, wire::Field{16, 200});
+  if (text.empty()) return;
+  ChatFields f;
+  f.senderSeat = seat;
+  f.voice = p[9] == 1 ? 1 : 0;
+  f.voiceLetter = (p[13] >= 'a' && p[13] <= 'z') ? p[13] : 0;
+  f.voiceNumber = p[15];
+  f.gbkText = std::string(text);
+  const std::uint8_t target = p[11];
+  if (target != 0) {
+    const int to = seatOfMask(target);
+    if (to < 0 || to == seat || !seats_[to].occupied) return;
+    f.whisperMask = target;
+    s.chatted = true;
+    s.lastChatMs = nowMs;
+    // A private line reaches its sender and its addressee only.
+    wire::Packet line = chatLine(f);
+    sendTo(seat, line);
+    sendTo(to, line);
+    return;
+  }
+  s.chatted = true;
+  s.lastChatMs = nowMs;
+  broadcast(chatLine(f));
+}
+
+}  // namespace velmora::server
