@@ -33,7 +33,7 @@ done
 RUN="$BUILD/play"
 mkdir -p "$RUN"
 account=${PLAY_ACCOUNT:-${USER:-player}}
-[[ "$account" =~ ^[!-~]{1,16}$ && "$account" != *'$'* ]] || account=player
+[[ "$account" =~ ^[A-Za-z0-9_-]{1,16}$ ]] || account=player  # the names the server takes
 
 SERVER_PID=""
 ORSETTA_PID=""

@@ -137,7 +137,7 @@ void LobbyWindow::OnSeatFailed(const QString& reason) {
 }
 
 void LobbyWindow::OnTableFinished(int exitCode, bool crashed) {
-  ShowStatus(crashed ? QStringLiteral("velmora crashed")
+  ShowStatus(crashed ? QStringLiteral("velmora was stopped by a signal or crashed")
                      : QStringLiteral("velmora ended (exit code %1)").arg(exitCode));
   start_->setEnabled(true);
 }

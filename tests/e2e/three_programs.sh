@@ -52,7 +52,7 @@ ORSETTA_PID=$!
 
 logged_in() {
   [ "$(grep -c 'link: received 771 ' "$WORK/orsetta.log")" -ge 2 ] &&
-    grep -qiE "login.*\b$ACCOUNT\b|\b$ACCOUNT\b.*log(ged)? ?in" "$WORK/server.log"
+    grep -qE "login $ACCOUNT\b" "$WORK/server.log"
 }
 for _ in $(seq 1 $((DEADLINE_S * 10))); do
   logged_in && break
