@@ -26,6 +26,9 @@ struct Control {
   std::string form;     // "MainForm", "frmExit", "Score", ...
   std::string name;     // "cardImage0", "Sysmsg", "Time_Img", ...
   int index = 0;        // control-array index, 0 for single controls
+  // The control it lies in ("Pic1" for the table's elements): left and top
+  // are then measured from that control's corner. Empty: the form itself.
+  std::string parent;
   ControlKind kind = ControlKind::Image;
 
   bool visible = false;

@@ -1,0 +1,40 @@
+// The table's presentation installed into the TableClient: picture tables,
+// window fitting, layout, display reset, hover and advertisement panes, all
+// written into the scene.
+#pragma once
+
+#include <string_view>
+
+#include "client/app/presentation_seams.h"
+#include "client/view/card_render.h"
+#include "client/view/table_view.h"
+
+namespace velmora::client {
+
+class TablePresentation : public PresentationSeams {
+ public:
+  void fitWindowToScreen(TableClient& client) override;
+  void buildPictureTables(TableClient& client) override;
+  void layoutTable(TableClient& client) override;
+  void layoutTableAfterShow(TableClient& client) override;
+  void resetTableDisplay(TableClient& client) override;
+  void showChatButton(TableClient& client, bool highlighted) override;
+  void showStartButton(TableClient& client, bool pressed) override;
+
+  // Input the front end reports besides the core's own entry points.
+  void pointerMoved(TableClient& client, std::string_view form, std::string_view name, int index);
+  void advertisementLoaded(TableClient& client, int pane);
+  void advertisementFailed(TableClient& client, int pane);
+
+  // Card pictures for the round handlers: a picture index without a picture
+  // minimises the table and restores the lobby.
+  CardRenderer cards(TableClient& client);
+
+  TableView& view() { return view_; }
+  const TableView& view() const { return view_; }
+
+ private:
+  TableView view_;
+};
+
+}  // namespace velmora::client

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "client/view/hover.h"
+#include "client/view/table_layout.h"
+
+namespace velmora::client {
+namespace {
+
+class HoverTest : public ::testing::Test {
+ protected:
+  HoverTest() {
+    view.geometry = FitWindowToScreen(scene, {1280, 1024});
+    view.pictures = BuildPictureTables(1.0);
+    LayoutTable(scene, view.pictures, view.geometry);
+  }
+  void Move(std::string_view name, int index = 0) { PointerMoved(scene, view, round, name, index); }
+  Control& At(const char* name, int index = 0) { return scene.main(name, index); }
+
+  Scene scene;
+  TableView view;
+  RoundState round;
+};
+
+TEST_F(HoverTest, HighlightLoadsOncePerEntry) {
+  Move("AnNiu", 3);
+  EXPECT_EQ(At("AnNiu", 3).pictureId, 159);
+  At("AnNiu", 3).pictureId = 4242;  // a second load would overwrite this
+  Move("AnNiu", 3);
+  EXPECT_EQ(At("AnNiu", 3).pictureId, 4242);
+}
+
+TEST_F(HoverTest, TableSurfaceRestoresOnlyHighlightedButtons) {
+  Move("Operation", 1);
+  Move("imgword2");
+  At("AnNiu", 6).pictureId = 4242;  // not highlighted: must be left alone
+  Move("Pic1");
+  EXPECT_EQ(At("Operation", 1).pictureId, 181);
+  EXPECT_EQ(At("imgword2").pictureId, 392);
+  EXPECT_EQ(At("AnNiu", 6).pictureId, 4242);
+  EXPECT_FALSE(view.hover.operation[1] || view.hover.word[1]);
+  Move("Operation", 1);
+  EXPECT_EQ(At("Operation", 1).pictureId, 182);
+  Move("imgDilan");
+  EXPECT_EQ(At("Operation", 1).pictureId, 181);
+}
+
+TEST_F(HoverTest, OfferedCallDecidesTheHighlightedPicture) {
+  round.offeredCall = 2;  // 拉
+  Move("btnCallOption", 0);
+  EXPECT_EQ(At("btnCallOption", 0).pictureId, 363);
+  Move("Pic1");
+  EXPECT_EQ(At("btnCallOption", 0).pictureId, 362);
+}
+
+TEST_F(HoverTest, DisabledButtonsAndUnknownIndicesStayAsTheyAre) {
+  At("Operation", 0).enabled = false;
+  const int before = At("Operation", 0).pictureId;
+  Move("Operation", 0);
+  EXPECT_EQ(At("Operation", 0).pictureId, before);
+  EXPECT_FALSE(view.hover.operation[0]);
+  Move("AnNiu", 9);
+  Move("Operation", -1);
+  EXPECT_EQ(scene.find("MainForm", "AnNiu", 9), nullptr);
+}
+
+TEST_F(HoverTest, WindowButtonsRestoreOncePerHighlight) {
+  Move("ImgClose");
+  EXPECT_EQ(At("ImgClose").pictureId, At("ImgClose", 2).pictureId);
+  Move("");  // the bare window
+  EXPECT_EQ(At("ImgClose").pictureId, At("ImgClose", 1).pictureId);
+  At("ImgMin").pictureId = 4242;
+  Move("");
+  EXPECT_EQ(At("ImgMin").pictureId, 4242);
+  Move("ImgMin");
+  EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 2).pictureId);
+}
+
+TEST_F(HoverTest, InfoPanelHidesOverTheBars) {
+  scene.form("Information").visible = true;
+  Move("imgDinglan");
+  EXPECT_FALSE(scene.form("Information").visible);
+  scene.form("Information").visible = true;
+  Move("AnNiu", 1);
+  EXPECT_TRUE(scene.form("Information").visible);
+  Move("imgDilan");
+  EXPECT_FALSE(scene.form("Information").visible);
+}
+
+}  // namespace
+}  // namespace velmora::client
