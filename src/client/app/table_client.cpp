@@ -179,6 +179,10 @@ void TableClient::onSocketData(std::span<const std::uint8_t> bytes) {
   guarded([&] { receiveBytes(bytes); });
 }
 
+void TableClient::onServerPacket(const wire::Packet& packet) {
+  guarded([&] { handleServerPacket(packet); });
+}
+
 void TableClient::onLobbyMessage(std::uint32_t number) {
   guarded([&] {
     if (!lobbyHookInstalled_) return;

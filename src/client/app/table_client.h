@@ -102,6 +102,10 @@ class TableClient {
   void onKey(const ControlRef& control, const KeyPress& key);
   void onTextChanged(const ControlRef& control, std::string_view text);
 
+  // One server packet straight to the dispatcher, bypassing the rings and
+  // the pump (tests, fuzzing, load tools). The pump's path is onSocketData.
+  void onServerPacket(const wire::Packet& packet);
+
   void onAdvertisementLoaded(int pane);
   void onAdvertisementFailed(int pane);
 
@@ -223,6 +227,7 @@ class TableClient {
 
   bool loaded_ = false;
   bool lobbyHookInstalled_ = false;
+  bool inPumpTick_ = false;  // ticks never overlap, even through a wait
   bool ended_ = false;
   std::string endReason_;
 };

@@ -34,7 +34,8 @@ void TableClient::receiveBytes(std::span<const std::uint8_t> bytes) {
 
 void TableClient::setPumpEnabled(bool on) {
   connection_.pumpEnabled = on;
-  ports_.timers.setEnabled(timer::kBong, on);
+  // Inside a tick the timer stays off; the tick's end applies the choice.
+  if (!inPumpTick_) ports_.timers.setEnabled(timer::kBong, on);
 }
 
 void TableClient::keepAliveTick() {
@@ -42,7 +43,16 @@ void TableClient::keepAliveTick() {
 }
 
 void TableClient::pumpTick() {
+  if (inPumpTick_) return;
   ports_.timers.setEnabled(timer::kBong, false);
+  inPumpTick_ = true;
+  struct TickEnd {
+    TableClient& c;
+    ~TickEnd() {
+      c.inPumpTick_ = false;
+      if (!c.ended_) c.ports_.timers.setEnabled(timer::kBong, c.connection_.pumpEnabled);
+    }
+  } tickEnd{*this};
   PumpState& pump = connection_.pump;
   for (int& c : pump.counter) ++c;
 
@@ -171,8 +181,6 @@ void TableClient::pumpTick() {
   }
   finishTurn(PumpTask::BubbleHide);
 
-  // A task above may have closed the table, which stops the pump for good.
-  ports_.timers.setEnabled(timer::kBong, connection_.pumpEnabled);
 }
 
 void TableClient::pressStartForLocalPlayer() {

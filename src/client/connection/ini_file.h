@@ -1,0 +1,39 @@
+// Private-profile (INI) files in the program folder: sections in square
+// brackets, each followed by key=value lines. Section and key names match
+// without regard to case; the file is stored in code page 936 so a plain text
+// editor shows its Chinese values. Values go in and out as UTF-8.
+// No operation reports an error: an unreadable file reads as empty, an
+// unwritable one keeps its old content.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "client/platform/files_port.h"
+
+namespace velmora::client {
+
+class classIniFile {
+ public:
+  explicit classIniFile(FilesPort& files) : files_(files) {}
+
+  void WriteIniKey(std::string_view section, std::string_view key, std::string_view value);
+  // The value without surrounding spaces and without zero characters, at most
+  // 1023 characters; empty when the file, the section or the key is missing.
+  std::string GetIniKey(std::string_view section, std::string_view key) const;
+  void setINIFileName(std::string_view path) { fileName_ = path; }
+  const std::string& INIFileName() const { return fileName_; }
+  void DelIniKey(std::string_view section, std::string_view key);
+  void DelIniSec(std::string_view section);
+
+  // Folder and file joined by exactly one backslash, whatever backslashes
+  // the folder ends with or the file starts with.
+  static std::string JoinPath(std::string_view folder, std::string_view file);
+  void setFileIn(std::string_view folder, std::string_view file) { fileName_ = JoinPath(folder, file); }
+
+ private:
+  FilesPort& files_;
+  std::string fileName_;
+};
+
+}  // namespace velmora::client

@@ -1,0 +1,225 @@
+#include "fakes/fake_platform.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velmora::fakes {
+
+client::TimeOfDay FakeClock::timeOfDay() const {
+  const std::int64_t secs = (startSecondOfDay + now / 1000) % 86400;
+  return {static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60)};
+}
+
+std::uint32_t FakeRandom::below(std::uint32_t bound) {
+  if (bound == 0) return 0;
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return static_cast<std::uint32_t>((state >> 33) % bound);
+}
+
+// ---- timers ------------------------------------------------------------------
+
+void FakeTimers::setInterval(std::string_view name, int milliseconds) {
+  auto [it, _] = timers.try_emplace(std::string(name));
+  it->second.interval = std::max(1, milliseconds);
+  if (it->second.enabled) it->second.due = clock_.now + it->second.interval;
+}
+
+void FakeTimers::setEnabled(std::string_view name, bool enabled) {
+  auto [it, _] = timers.try_emplace(std::string(name));
+  Timer& t = it->second;
+  if (t.interval == 0) t.interval = 1;
+  if (enabled && !t.enabled) t.due = clock_.now + t.interval;
+  t.enabled = enabled;
+}
+
+bool FakeTimers::isEnabled(std::string_view name) const {
+  auto it = timers.find(name);
+  return it != timers.end() && it->second.enabled;
+}
+
+std::uint64_t FakeTimers::firedCount(std::string_view name) const {
+  auto it = timers.find(name);
+  return it == timers.end() ? 0 : it->second.fired;
+}
+
+// ---- socket ------------------------------------------------------------------
+
+void FakeSocket::connectTo(std::string_view host, std::uint16_t port) {
+  ++connectCalls;
+  lastHost = host;
+  lastPort = port;
+  state_ = client::SocketState::Connecting;
+  const std::uint64_t attempt = ++attempt_;
+  const bool accept = acceptConnections;
+  platform_.scheduleIn(connectDelayMs, [this, attempt, accept] {
+    if (attempt != attempt_ || state_ != client::SocketState::Connecting) return;
+    if (accept) {
+      state_ = client::SocketState::Connected;
+      if (platform_.client()) platform_.client()->onSocketConnected();
+    } else {
+      state_ = client::SocketState::Closed;  // refused: no event but the state
+    }
+  });
+}
+
+void FakeSocket::send(std::span<const std::uint8_t> bytes) {
+  if (state_ != client::SocketState::Connected) return;
+  written.insert(written.end(), bytes.begin(), bytes.end());
+  sendSizes.push_back(bytes.size());
+}
+
+void FakeSocket::close() {
+  ++closeCalls;
+  ++attempt_;  // a connect in progress never completes
+  state_ = client::SocketState::Closed;
+}
+
+wire::Packet FakeSocket::packet(std::size_t i) const {
+  return wire::Packet::fromBytes(std::span(written).subspan(i * wire::kPacketSize, wire::kPacketSize));
+}
+
+void FakeSocket::deliver(std::span<const std::uint8_t> bytes) {
+  if (platform_.client()) platform_.client()->onSocketData(bytes);
+}
+
+void FakeSocket::dropConnection() {
+  ++attempt_;
+  state_ = client::SocketState::Closed;
+  if (platform_.client()) platform_.client()->onSocketClosed();
+}
+
+// ---- event loop ----------------------------------------------------------------
+
+bool FakeEventLoop::waitProcessingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  ++waits;
+  const std::int64_t deadline = platform_.clock.now + bound.count();
+  while (!done()) {
+    if (!platform_.runNextEvent(deadline)) {
+      platform_.clock.now = std::max(platform_.clock.now, deadline);
+      return done();
+    }
+  }
+  return true;
+}
+
+void FakeEventLoop::pause(std::chrono::milliseconds duration) {
+  pauses.push_back(duration.count());
+  platform_.clock.now += duration.count();
+}
+
+// ---- lobby -------------------------------------------------------------------------
+
+void FakeLobby::post(std::uint32_t number) {
+  if (exists) posted.push_back(number);
+}
+
+bool FakeLobby::sendSystemCommand(client::LobbyCommand command) {
+  if (!exists) return false;
+  commands.push_back(command);
+  return true;
+}
+
+int FakeLobby::restores() const {
+  return static_cast<int>(std::count(commands.begin(), commands.end(), client::LobbyCommand::Restore));
+}
+
+int FakeLobby::minimises() const {
+  return static_cast<int>(std::count(commands.begin(), commands.end(), client::LobbyCommand::Minimise));
+}
+
+// ---- files ---------------------------------------------------------------------------
+
+std::string FakeFiles::normalise(std::string_view name) {
+  std::string n(name);
+  std::replace(n.begin(), n.end(), '\\', '/');
+  while (!n.empty() && n.front() == '/') n.erase(n.begin());
+  return n;
+}
+
+std::optional<std::string> FakeFiles::read(std::string_view name) {
+  auto it = files.find(normalise(name));
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FakeFiles::write(std::string_view name, std::string_view content) {
+  if (readOnly) return false;
+  files[normalise(name)] = content;
+  return true;
+}
+
+bool FakeFiles::append(std::string_view name, std::string_view content) {
+  if (readOnly) return false;
+  files[normalise(name)] += content;
+  return true;
+}
+
+bool FakeFiles::exists(std::string_view name) { return files.count(normalise(name)) != 0; }
+
+bool FakeFiles::remove(std::string_view name) {
+  if (readOnly) return false;
+  return files.erase(normalise(name)) != 0;
+}
+
+// ---- platform --------------------------------------------------------------------------
+
+FakePlatform::FakePlatform() = default;
+
+client::Ports FakePlatform::ports() {
+  return client::Ports{socket, timers, events, lobby, sound, window, files, clock, random, end};
+}
+
+std::unique_ptr<TableClient> FakePlatform::makeClient(client::ClientConfig config) {
+  auto c = std::make_unique<TableClient>(ports(), std::move(config));
+  attach(*c);
+  return c;
+}
+
+void FakePlatform::schedule(std::int64_t atMs, std::function<void()> action) {
+  scheduled_.push_back({atMs, order_++, std::move(action)});
+}
+
+void FakePlatform::lobbySends(std::uint32_t number) {
+  if (client_) client_->onLobbyMessage(number);
+}
+
+bool FakePlatform::runNextEvent(std::int64_t limit) {
+  // The earliest world event and the earliest timer; world events first on a tie.
+  auto world = std::min_element(scheduled_.begin(), scheduled_.end(), [](const Scheduled& a, const Scheduled& b) {
+    return a.at != b.at ? a.at < b.at : a.order < b.order;
+  });
+  std::int64_t worldAt = world == scheduled_.end() ? std::numeric_limits<std::int64_t>::max() : world->at;
+
+  std::string timerName;
+  std::int64_t timerAt = std::numeric_limits<std::int64_t>::max();
+  for (const auto& [name, t] : timers.timers) {
+    if (t.enabled && t.due < timerAt) {
+      timerAt = t.due;
+      timerName = name;
+    }
+  }
+  if (std::min(worldAt, timerAt) > limit) return false;
+
+  if (worldAt <= timerAt) {
+    std::function<void()> action = std::move(world->action);
+    scheduled_.erase(world);
+    clock.now = std::max(clock.now, worldAt);
+    action();
+    return true;
+  }
+  clock.now = std::max(clock.now, timerAt);
+  FakeTimers::Timer& t = timers.timers.find(timerName)->second;
+  t.due = clock.now + t.interval;
+  ++t.fired;
+  if (client_) client_->onTimer(timerName);
+  return true;
+}
+
+void FakePlatform::advance(std::int64_t ms) {
+  const std::int64_t target = clock.now + ms;
+  while (runNextEvent(target)) {
+  }
+  clock.now = std::max(clock.now, target);
+}
+
+}  // namespace velmora::fakes
