@@ -436,6 +436,7 @@ void Table::settle(int winner) {
 }
 
 void Table::checkCoins() {
+  bool humanLeft = false;
   for (int seat = 0; seat < 3; ++seat) {
     Seat& s = seats_[seat];
     if (!s.occupied || s.account.coins >= settings_.minimumCoins) continue;
@@ -448,8 +449,9 @@ void Table::checkCoins() {
     const SessionId session = s.session;
     removeOccupant(seat);
     host_.unseated(session);
+    humanLeft = true;
   }
-  if (humanCount() == 0) {
+  if (humanLeft && humanCount() == 0) {
     for (int seat = 0; seat < 3; ++seat)
       if (seats_[seat].occupied) removeOccupant(seat);
   } else {

@@ -82,6 +82,7 @@ class Table final : private CallingTable {
   int landlord() const { return landlord_; }
   int turn() const { return turn_; }
   const cards::LastPlay& lastPlay() const { return last_; }
+  const cards::WildFacts& wild() const { return wild_; }
   std::uint64_t roundsSettled() const { return roundsSettled_; }
   std::uint64_t roundsDealt() const { return roundsDealt_; }
 

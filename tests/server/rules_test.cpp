@@ -1,0 +1,140 @@
+// The server's own rules: settlement amounts, the deal, levels, codes and
+// the command line.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "server/account.h"
+#include "server/deal.h"
+#include "server/login_codes.h"
+#include "server/options.h"
+#include "server/settlement_rules.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace velmora::server;
+
+TEST(SettlementRules, TotalsAreZeroSumAndFinalAmountsCapAndTax) {
+  struct Case {
+    const char* name;
+    RoundFacts facts;
+    std::array<std::int64_t, 3> totals;
+    std::array<std::int64_t, 3> finals;
+  };
+  auto facts = [](bool landlordWon, bool wild, int soft, int hard, bool spring, bool anti, std::int64_t base,
+                  std::array<std::int64_t, 3> coins) {
+    RoundFacts f;
+    f.landlord = 0;
+    f.landlordWon = landlordWon;
+    f.roundHasWildCards = wild;
+    f.softBombs = soft;
+    f.hardBombs = hard;
+    f.spring = spring;
+    f.antiSpring = anti;
+    f.baseScore = base;
+    f.coins = coins;
+    return f;
+  };
+  const std::array<std::int64_t, 3> rich{10000, 10000, 10000};
+  const Case cases[] = {
+      {"landlord wins plainly", facts(true, true, 0, 0, false, false, 10, rich), {20, -10, -10}, {20, -10, -10}},
+      {"farmers win with a soft and a hard bomb, wild round", facts(false, true, 1, 1, false, false, 100, rich),
+       {-1600, 800, 800}, {-1600, 776, 776}},
+      {"the same without wild cards", facts(false, false, 1, 1, false, false, 100, rich), {-800, 400, 400},
+       {-800, 388, 388}},
+      {"spring", facts(true, true, 0, 0, true, false, 10, rich), {40, -20, -20}, {39, -20, -20}},
+      {"anti-spring with a rocket", facts(false, true, 0, 1, false, true, 10, rich), {-160, 80, 80}, {-160, 78, 78}},
+      {"a poor landlord pays what it holds", facts(false, true, 1, 1, false, false, 100, {1000, 10000, 10000}),
+       {-1600, 800, 800}, {-1000, 485, 485}},
+      {"a poor farmer caps the landlord's gain", facts(true, true, 0, 0, false, false, 10, {0, 5, 10000}),
+       {20, -10, -10}, {15, -5, -10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettlementAmounts out = settleRound(c.facts);
+    EXPECT_EQ(out.roundTotal, c.totals);
+    EXPECT_EQ(out.finalAmount, c.finals);
+    EXPECT_EQ(out.roundTotal[0] + out.roundTotal[1] + out.roundTotal[2], 0);
+  }
+}
+
+TEST(Deal, OneDeckSeventeenEachThreeBottomAndTheWildMarks) {
+  for (int wildCount = 0; wildCount <= 4; ++wildCount) {
+    Random random(static_cast<std::uint64_t>(wildCount) + 7);
+    Deal deal = dealRound(random, wildCount);
+    std::set<int> ids;
+    int wild = 0;
+    auto take = [&](CardValue c) {
+      EXPECT_TRUE(cards::IsDealtCard(c));
+      EXPECT_TRUE(ids.insert(cards::CardIdOf(c)).second);
+      if (cards::IsWild(c)) {
+        ++wild;
+        EXPECT_EQ(cards::RankOf(c), deal.wildRank);
+      }
+      EXPECT_EQ(c & ~0x00010000, deckCard(cards::CardIdOf(c))) << "wild mark aside, card k is deck card k";
+    };
+    for (const auto& hand : deal.hands)
+      for (CardValue c : hand) take(c);
+    for (CardValue c : deal.bottom) take(c);
+    EXPECT_EQ(ids.size(), 54u);
+    EXPECT_EQ(wild, wildCount);
+    EXPECT_EQ(deal.wildCards.size(), static_cast<std::size_t>(wildCount));
+    if (wildCount > 0) EXPECT_EQ(cards::RankOf(deal.wildRankValue), deal.wildRank);
+  }
+}
+
+TEST(Deal, ASeedPinsTheDeal) {
+  Random random(2026);
+  Deal deal = dealRound(random, 4);
+  std::vector<int> firstIds;
+  for (int k = 0; k < 6; ++k) firstIds.push_back(cards::CardIdOf(deal.hands[0][k]));
+  EXPECT_EQ(deal.wildRank, 10);
+  EXPECT_EQ(firstIds, (std::vector<int>{14, 45, 47, 49, 29, 8}));
+}
+
+TEST(Levels, ThresholdsGiveLevelsOneToForty) {
+  const auto thresholds = defaultLevelThresholds();
+  EXPECT_EQ(levelForPoints(0, thresholds), 1);
+  EXPECT_EQ(levelForPoints(49, thresholds), 1);
+  EXPECT_EQ(levelForPoints(50, thresholds), 2);
+  EXPECT_EQ(levelForPoints(1'000'000'000, thresholds), 40);
+  EXPECT_EQ(levelTitle(2), "第二级");
+  EXPECT_EQ(levelTitle(40), "第四十级");
+}
+
+TEST(LoginCodes, CodesAreLongRandomAndSingleUse) {
+  SteadyClock::time_point now{};
+  LoginCodes codes(std::chrono::seconds(60), [&] { return now; });
+  std::string a = codes.issue("ann");
+  EXPECT_EQ(a.size(), 24u);
+  EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+  EXPECT_NE(codes.issue("ben"), a);
+  std::string second = codes.issue("ann");
+  EXPECT_FALSE(codes.redeem("ann", a)) << "a newer code replaces the old one";
+  now += std::chrono::seconds(59);
+  EXPECT_FALSE(codes.redeem("ben", second)) << "codes belong to their account";
+  EXPECT_TRUE(codes.redeem("ann", second));
+  EXPECT_FALSE(codes.redeem("ann", second));
+}
+
+TEST(Options, CommandLineSetsTheTableAndRefusesNonsense) {
+  auto parsed = parseOptions({"--listen", "127.0.0.1:0", "--lobby-api", "127.0.0.1:9001", "--data", "/tmp/x",
+                              "--wild-cards", "2", "--bot-fill-ms", "0", "--bot-think-ms=5", "--seed", "7"});
+  ASSERT_TRUE(std::holds_alternative<ServerSettings>(parsed));
+  const auto& s = std::get<ServerSettings>(parsed);
+  EXPECT_EQ(s.listenPort, 0);
+  EXPECT_EQ(s.lobbyPort, 9001);
+  EXPECT_EQ(s.table.wildCardCount, 2);
+  EXPECT_EQ(s.table.botFillMs, 0);
+  EXPECT_EQ(s.table.botThinkMs, 5);
+  EXPECT_EQ(s.seed, 7u);
+  for (auto bad : std::vector<std::vector<std::string>>{
+           {"--wild-cards", "5"}, {"--listen", "nohost"}, {"--frobnicate"}, {"--seed"}, {"--base-score", "-1"}})
+    EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions(bad))) << bad[0];
+  EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
+  EXPECT_NE(helpText().find("--bot-fill-ms"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::testing

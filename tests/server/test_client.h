@@ -1,0 +1,56 @@
+// A small blocking client for the server tests: real loopback socket, whole
+// 272-byte packets, every wait bounded.
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wire/packet.h"
+
+namespace velmora::testing {
+
+using wire::Packet;
+using namespace std::chrono_literals;
+
+Packet loginPacket(const std::string& account, const std::string& code);
+// Asks the lobby API for a seat; returns the code ("" on failure).
+std::string seatCode(std::uint16_t lobbyPort, const std::string& account);
+
+class TestClient {
+ public:
+  explicit TestClient(std::uint16_t port);
+
+  void send(const Packet& packet);
+  void sendBytes(const std::vector<std::uint8_t>& bytes);
+  // The next packet, or nothing when none comes within `timeout` or the
+  // server closed the connection.
+  std::optional<Packet> receive(std::chrono::milliseconds timeout = 3s);
+  // Receives until a packet of `command` (that `accept` also accepts) comes.
+  std::optional<Packet> waitFor(std::uint8_t command, const std::function<bool(const Packet&)>& accept = {},
+                                std::chrono::milliseconds timeout = 5s);
+  // True when the server closes the connection within `timeout`.
+  bool waitForClose(std::chrono::milliseconds timeout = 3s);
+  // Logs in with a fresh code; returns the login result packet.
+  std::optional<Packet> login(std::uint16_t lobbyPort, const std::string& account);
+  bool closed() const { return closed_; }
+  void close();
+
+  // Every packet received so far, in order.
+  std::vector<Packet> history;
+
+ private:
+  bool fill(std::chrono::milliseconds timeout);
+
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
+  std::vector<std::uint8_t> buffer_;
+  bool closed_ = false;
+};
+
+}  // namespace velmora::testing
