@@ -9,6 +9,8 @@
 // TableClient::setPresentation().
 #pragma once
 
+#include <string_view>
+
 namespace velmora::client {
 
 class TableClient;
@@ -29,6 +31,12 @@ class PresentationSeams {
   virtual void layoutTableAfterShow(TableClient& client);
   // Clears the table pictures and the display-side round state.
   virtual void resetTableDisplay(TableClient& client);
+
+  // Input that only the presentation reacts to: the pointer over a control
+  // (button highlighting) and the advertisement panes' outcome.
+  virtual void pointerMoved(TableClient& client, std::string_view form, std::string_view name, int index) {}
+  virtual void advertisementLoaded(TableClient& client, int pane) {}
+  virtual void advertisementFailed(TableClient& client, int pane) {}
 
   // Pump jobs whose display belongs to the turn clock and bubbles.
   // One second off the turn clock; at zero the time-out actions.

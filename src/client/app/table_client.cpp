@@ -152,7 +152,9 @@ void TableClient::onTimer(std::string_view name) {
 
 // Input is routed by the handlers of the table's controls as they are built;
 // a control nothing handles yet simply does not react.
-void TableClient::onPointerMove(const ControlRef&, double, double) {}
+void TableClient::onPointerMove(const ControlRef& control, double, double) {
+  guarded([&] { seams_->pointerMoved(*this, control.form, control.name, control.index); });
+}
 void TableClient::onLeftButtonDown(const ControlRef&, double, double) {}
 void TableClient::onLeftClick(const ControlRef&) {}
 void TableClient::onRightClick(const ControlRef&) {}
@@ -160,8 +162,12 @@ void TableClient::onKey(const ControlRef&, const KeyPress&) {}
 void TableClient::onTextChanged(const ControlRef& control, std::string_view text) {
   guarded([&] { scene_.control(control.form, control.name, control.index).caption = text; });
 }
-void TableClient::onAdvertisementLoaded(int) {}
-void TableClient::onAdvertisementFailed(int) {}
+void TableClient::onAdvertisementLoaded(int pane) {
+  guarded([&] { seams_->advertisementLoaded(*this, pane); });
+}
+void TableClient::onAdvertisementFailed(int pane) {
+  guarded([&] { seams_->advertisementFailed(*this, pane); });
+}
 
 }  // namespace velmora::client
 
