@@ -1,6 +1,7 @@
 #include "cards/classify.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace velmora::cards {
 namespace {
@@ -135,77 +136,62 @@ ChainSearch ChainShape(ComboType type, int n, const RankCounts& counts, bool fou
     case ComboType::TripleWithSingle:
       searched = n % 4 == 0;
       return {type, 3, 1, 1, n == 4 ? 15 : 14};
-    case ComboType::FourWithTwo: {
+    case ComboType::FourWithTwo:
       // A natural pair or exactly two wild cards rule the shape out.
-      const bool hasPair = std::find(counts.begin(), counts.begin() + 16, 2) != counts.begin() + 16;
-      searched = n == 6 && !fourWildReading && !hasPair;
+      searched = n == 6 && !fourWildReading &&
+                 std::find(counts.begin(), counts.begin() + 16, 2) == counts.begin() + 16;
       return {type, 4, 1, 2, 15};
-    }
     default:
       return {type, 0, 0, 0, 0};
   }
 }
 
-bool RunChainSearch(const ChainSearch& shape, int n, RankCounts& counts, ReadingTable& table) {
-  const int length = n / (shape.g + shape.a * shape.k);
-  return FindChainReadings(shape.type, shape.g, shape.a, length, shape.maxRank, counts, table);
-}
-
-}  // namespace
-
-RankCounts RankCountsOf(std::span<const CardValue> cards) {
-  RankCounts counts{};
-  for (CardValue v : cards) {
-    const RankValue rank = RankOf(v);
-    if (IsWild(v)) {
-      ++counts[0];
-    } else if (rank >= kRankThree && rank <= kBigJoker) {
-      ++counts[rank];
-    }
-  }
-  return counts;
-}
-
-bool FindChainReadings(ComboType type, int g, int a, int L, int maxRank, RankCounts& counts,
-                       ReadingTable& table) {
+// The chain search proper. `naturalRanks` has bit r set when counts[r] > 0
+// (3..17); `total` is the number of cards counted.
+bool SearchChains(ComboType type, int g, int a, int L, int maxRank, RankCounts& counts, std::uint32_t naturalRanks,
+                  int total, ReadingTable& table) {
   if (g < 1 || a < 0 || L < 1 || maxRank > kRankTwo) return false;
   const RankCounts original = counts;
-  const int total = TotalCards(original);
+
+  // Without attachments a chain that succeeds holds every natural card, so
+  // only starts whose chain spans all the natural ranks can succeed.
+  int first = kRankThree;
+  int last = maxRank - L + 1;
+  if (a == 0 && naturalRanks != 0) {
+    const int lowest = std::countr_zero(naturalRanks);
+    const int highest = 31 - std::countl_zero(naturalRanks);
+    first = std::max(first, highest - L + 1);
+    last = std::min(last, lowest);
+  }
+
   bool result = false;
-  for (int start = kRankThree; start <= maxRank - L + 1; ++start) {
+  for (int start = first; start <= last; ++start) {
     if (table.count >= kMaxReadings) break;
+
+    // The chain: each rank takes exactly g cards, wild cards covering gaps.
+    // Checked on the counts first, so that failing starts cost no copy.
+    int deficit = 0;
+    bool ok = true;
+    for (int r = start; r < start + L; ++r) {
+      const int have = original[static_cast<std::size_t>(r)];
+      if (have > g) {
+        ok = false;
+        break;
+      }
+      deficit += g - have;
+    }
+    if (!ok || deficit > original[0] || deficit > kMaxWildCards || g * L > kMaxPlayCards) continue;
+
     counts = original;
+    counts[0] -= deficit;
     Reading& row = table.rows[static_cast<std::size_t>(table.count)];
     row.wildCount = 0;
     int pos = 0;
-    bool ok = true;
-
-    // The chain: each rank takes exactly g cards, wild cards covering gaps.
-    for (int i = 0; i < L && ok; ++i) {
-      const int r = start + i;
-      int& have = counts[static_cast<std::size_t>(r)];
-      have -= g;
-      if (have > 0) {
-        ok = false;
-        break;
-      }
-      if (have < 0) {
-        const int deficit = -have;
-        counts[0] -= deficit;
-        if (counts[0] < 0 || row.wildCount + deficit > kMaxWildCards) {
-          ok = false;
-          break;
-        }
-        for (int d = 0; d < deficit; ++d) AddWild(row, static_cast<RankValue>(r));
-        have = 0;
-      }
-      if (pos + g > kMaxPlayCards) {
-        ok = false;
-        break;
-      }
+    for (int r = start; r < start + L; ++r) {
+      for (int d = counts[static_cast<std::size_t>(r)]; d < g; ++d) AddWild(row, static_cast<RankValue>(r));
+      counts[static_cast<std::size_t>(r)] = 0;
       for (int j = 0; j < g; ++j) row.positionRanks[static_cast<std::size_t>(pos++)] = static_cast<RankValue>(r);
     }
-    if (!ok) continue;
 
     // Attachments: L passes, each taking a cards from every rank that still
     // has natural cards.
@@ -268,15 +254,50 @@ bool FindChainReadings(ComboType type, int g, int a, int L, int maxRank, RankCou
   return result;
 }
 
+bool RunChainSearch(const ChainSearch& shape, int n, RankCounts& counts, std::uint32_t naturalRanks,
+                    ReadingTable& table) {
+  const int length = n / (shape.g + shape.a * shape.k);
+  return SearchChains(shape.type, shape.g, shape.a, length, shape.maxRank, counts, naturalRanks, n, table);
+}
+
+}  // namespace
+
+RankCounts RankCountsOf(std::span<const CardValue> cards) {
+  RankCounts counts{};
+  for (CardValue v : cards) {
+    const RankValue rank = RankOf(v);
+    if (IsWild(v)) {
+      ++counts[0];
+    } else if (rank >= kRankThree && rank <= kBigJoker) {
+      ++counts[rank];
+    }
+  }
+  return counts;
+}
+
+bool FindChainReadings(ComboType type, int g, int a, int L, int maxRank, RankCounts& counts,
+                       ReadingTable& table) {
+  std::uint32_t naturalRanks = 0;
+  for (int r = kRankThree; r <= kBigJoker; ++r) {
+    if (counts[static_cast<std::size_t>(r)] > 0) naturalRanks |= 1u << r;
+  }
+  return SearchChains(type, g, a, L, maxRank, counts, naturalRanks, TotalCards(counts), table);
+}
+
 TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const WildFacts& wild,
                       ReadingTable& table) {
   table.count = 0;
   const int n = static_cast<int>(cards.size());
   if (n < 1 || n > kMaxPlayCards) return 0;
+  RankCounts counts{};
+  std::uint32_t naturalRanks = 0;
   for (CardValue v : cards) {
     if (!IsReadableCard(v)) return 0;
+    const bool wildCard = IsWild(v);
+    const RankValue rank = RankOf(v);
+    ++counts[wildCard ? 0 : rank];
+    naturalRanks |= wildCard ? 0u : 1u << rank;
   }
-  RankCounts counts = RankCountsOf(cards);
   if (counts[0] > kMaxWildCards) return 0;
 
   const bool any = wanted == ComboType::None;
@@ -363,13 +384,13 @@ TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const 
       const ChainSearch shape = ChainShape(type, n, counts, fourWildReading, searched);
       if (!searched) continue;
       if (table.count >= kMaxReadings) return 0;
-      if (RunChainSearch(shape, n, counts, table)) mask |= TypeBit(type);
+      if (RunChainSearch(shape, n, counts, naturalRanks, table)) mask |= TypeBit(type);
     }
     return mask;
   }
   bool searched = false;
   const ChainSearch shape = ChainShape(wanted, n, counts, fourWildReading, searched);
-  if (searched && RunChainSearch(shape, n, counts, table)) mask = TypeBit(wanted);
+  if (searched && RunChainSearch(shape, n, counts, naturalRanks, table)) mask = TypeBit(wanted);
   return mask;
 }
 
