@@ -1,0 +1,83 @@
+// Messages from the lobby window: the round question, the leave request and
+// order, and the order to connect again.
+#include "client_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class LobbyLink : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    launchAndLogIn();
+    seatOpponents(2);
+    fake.lobby.posted.clear();
+  }
+  std::uint32_t lastPosted() const { return fake.lobby.posted.empty() ? 0 : fake.lobby.posted.back(); }
+};
+
+TEST_F(LobbyLink, RoundQuestionIsAnsweredAndChangesNothing) {
+  fake.lobbySends(1125);
+  EXPECT_EQ(lastPosted(), 1024u);
+  client->round().roundInProgress = true;
+  fake.lobbySends(1125);
+  EXPECT_EQ(lastPosted(), 1125u);
+  EXPECT_EQ(fake.socket.state(), client::SocketState::Connected);
+  EXPECT_EQ(client->round().slots[1].playerId, "bob");
+}
+
+TEST_F(LobbyLink, LeaveRequestIsRefusedWhileLoginPendingOrRoundRuns) {
+  client->connection().loginPending = true;
+  fake.lobbySends(771);
+  EXPECT_EQ(fake.lobby.posted, std::vector<std::uint32_t>{1126});
+  client->connection().loginPending = false;
+  client->round().roundInProgress = true;
+  fake.lobbySends(771);
+  EXPECT_EQ(lastPosted(), 1125u);
+  EXPECT_EQ(fake.socket.state(), client::SocketState::Connected);
+}
+
+TEST_F(LobbyLink, LeaveRequestAfterTheRoundLeavesAndAnswers1024) {
+  const std::size_t before = written();
+  fake.lobbySends(771);
+  ASSERT_EQ(written(), before + 1);
+  Packet leave = lastWritten();
+  EXPECT_EQ(leave[3], 16);
+  EXPECT_EQ(leave[6], 2);
+  EXPECT_EQ(leave[15], 0);
+  EXPECT_EQ(lastPosted(), 1024u);
+  EXPECT_EQ(fake.socket.state(), client::SocketState::Closed);
+  EXPECT_TRUE(client->round().slots[1].playerId.empty());
+  EXPECT_TRUE(client->seating().buttonLocks[2]);
+  EXPECT_FALSE(fake.timers.isEnabled("TimerBong"));
+  EXPECT_FALSE(fake.timers.isEnabled("TimerKeepAlive"));
+  // The leave waited 0.4 s, processing events.
+  EXPECT_GE(fake.clock.now, 400);
+  fake.advance(10'000);
+  EXPECT_EQ(written(), before + 1);
+}
+
+TEST_F(LobbyLink, ConnectOrderAfterALeaveLogsInAgain) {
+  fake.lobbySends(1024);
+  ASSERT_EQ(fake.socket.state(), client::SocketState::Closed);
+  const std::size_t before = written();
+  fake.lobbySends(22);
+  EXPECT_FALSE(client->seating().buttonLocks[2]);
+  fake.advance(300);
+  ASSERT_EQ(written(), before + 1);
+  Packet login = lastWritten();
+  EXPECT_EQ(login[3], 18);
+  EXPECT_EQ(wire::readSingleByteText(login, {16, 16}), "alice");
+  EXPECT_EQ(wire::readSingleByteText(login, {32, 16}), "code123");
+  EXPECT_TRUE(client->connection().loginPending);
+}
+
+TEST_F(LobbyLink, MessagesBeforeTheLoadFinishesAreIgnored) {
+  FakePlatform f;
+  auto cl = f.makeClient();
+  f.lobbySends(22);
+  EXPECT_EQ(f.socket.connectCalls, 0);
+}
+
+}  // namespace
+}  // namespace velmora::testing
