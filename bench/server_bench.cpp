@@ -1,0 +1,67 @@
+// Bot-only rounds on one table: no sockets, no think delay, virtual time.
+// One iteration is one complete round, from the deal to the settlement.
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "server/table.h"
+
+namespace {
+
+using namespace velmora::server;
+
+class QuietHost final : public TableHost {
+ public:
+  void deliver(SessionId, const velmora::wire::Packet&) override {}
+  Account takeBot() override {
+    Account a;
+    a.name = "bot-" + std::to_string(++bots_);
+    a.coins = 1'000'000'000;
+    a.bot = true;
+    accounts_[a.name] = a;
+    return a;
+  }
+  void releaseBot(const std::string&) override {}
+  std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
+                                                       const std::string&) override {
+    std::vector<Account> after;
+    for (const auto& c : changes) {
+      Account& a = accounts_[c.name];
+      a.coins += c.coinsDelta;
+      after.push_back(a);
+    }
+    return after;
+  }
+  void refillBot(Account& bot) override { bot.coins = 1'000'000'000; }
+  void unseated(SessionId) override {}
+  void log(const std::string&) override {}
+  SteadyClock::time_point now() override { return SteadyClock::time_point{}; }
+
+ private:
+  int bots_ = 0;
+  std::map<std::string, Account> accounts_;
+};
+
+void BM_BotOnlyRounds(benchmark::State& state) {
+  TableSettings settings;
+  settings.botThinkMs = 0;
+  settings.redealMs = 0;
+  settings.wildCardCount = static_cast<int>(state.range(0));
+  ManualScheduler scheduler;
+  QuietHost host;
+  Table table(0, settings, scheduler, host, 20261212);
+  table.fillWithBots();
+  std::uint64_t deals = 0;
+  for (auto _ : state) {
+    const auto target = table.roundsSettled() + 1;
+    const auto dealtBefore = table.roundsDealt();
+    while (table.roundsSettled() < target) scheduler.runUntilIdle(1);
+    deals += table.roundsDealt() - dealtBefore;
+  }
+  state.counters["rounds_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["deals_per_round"] = static_cast<double>(deals) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BotOnlyRounds)->Arg(0)->Arg(4)->ArgName("wild_cards")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
