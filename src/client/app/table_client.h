@@ -128,6 +128,8 @@ class TableClient {
   PresentationSeams& presentation() { return *seams_; }
 
   // ---- services for the handlers ----------------------------------------
+  // Called from inside an entry point only: when one of them ends the client
+  // it abandons the rest of the event by unwinding to that entry point.
   // Queues a packet (chat packets get OutgoingChatText encoded first).
   void sendPacket(wire::Packet packet);
   // One complete server packet.
