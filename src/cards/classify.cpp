@@ -302,6 +302,8 @@ TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const 
 
   const bool any = wanted == ComboType::None;
   const RankValue w = wild.wildRank;
+  // Wild cards can read as themselves only at a real wild rank.
+  const bool wildRankKnown = w >= kRankThree && w <= kRankTwo;
   TypeMask mask = 0;
   bool fourWildReading = false;
 
@@ -339,7 +341,7 @@ TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const 
     }
     case 5:
       // Three wild cards read as themselves, with a natural pair.
-      if ((any || wanted == ComboType::TripleWithPair) && counts[0] == 3) {
+      if ((any || wanted == ComboType::TripleWithPair) && counts[0] == 3 && wildRankKnown) {
         const int pairRank = FirstRankWithCount(counts, kRankThree, kRankTwo, 2);
         if (pairRank != 0) {
           Reading& row = StartRow(table, ComboType::TripleWithPair, 5);
@@ -355,7 +357,7 @@ TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const 
       break;
     case 6:
       // Four wild cards read as themselves, with two different singles.
-      if ((any || wanted == ComboType::FourWithTwo) && counts[0] == 4) {
+      if ((any || wanted == ComboType::FourWithTwo) && counts[0] == 4 && wildRankKnown) {
         const int r1 = FirstRankWithCount(counts, kRankThree, kBigJoker, 1);
         const int r2 = r1 == 0 ? 0 : FirstRankWithCount(counts, r1 + 1, kBigJoker, 1);
         if (r2 != 0) {

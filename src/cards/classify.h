@@ -15,9 +15,11 @@ RankCounts RankCountsOf(std::span<const CardValue> cards);
 // convention) and returns the TypeMask of the types found; 0 = not a legal
 // play. wanted None looks for every type; any other wanted type restricts the
 // search to that type, except that bombs and the rocket are always
-// recognised. Refills `table` (count reset, rows overwritten in the order
-// found). A card list of 0 or more than 20 cards, or with more than four wild
-// cards, is no legal play: mask 0, no readings. Does not allocate.
+// recognised. wild.wildRank (3..2) is where wild cards read as themselves;
+// outside that range no such reading is made. Refills `table` (count reset,
+// rows overwritten in the order found). A card list of 0 or more than 20
+// cards, with more than four wild cards, or with a card of no rank 3..17 (or
+// a wild joker) is no legal play: mask 0, no readings. Does not allocate.
 TypeMask ClassifyPlay(ComboType wanted, std::span<const CardValue> cards, const WildFacts& wild,
                       ReadingTable& table);
 

@@ -75,7 +75,7 @@ bool TryChain(ComboType type, int g, int L, int s, RankValue wildRank, RankCount
     int& have = counts[static_cast<std::size_t>(r)];
     // A group of exactly as many wild cards as it needs, of the wild rank
     // itself, is played as those cards.
-    if (L == 1 && counts[0] == g && r == wildRank) {
+    if (L == 1 && counts[0] == g && r == wildRank && wildRank <= kRankTwo) {
       have = counts[0];
       counts[0] = 0;
     }
@@ -186,16 +186,19 @@ int PickHintCards(const Reading& hint, std::span<const CardValue> hand, std::spa
   std::array<bool, kMaxPlayCards> taken{};
   const int handSize = std::min(static_cast<int>(hand.size()), kMaxPlayCards);
   const int wanted = std::min(static_cast<int>(hint.cardCount), static_cast<int>(slots.size()));
+  auto firstFree = [&](auto fits) {
+    for (int k = 0; k < handSize; ++k) {
+      if (!taken[static_cast<std::size_t>(k)] && fits(hand[static_cast<std::size_t>(k)])) return k;
+    }
+    return -1;
+  };
   int written = 0;
   for (int j = 0; j < wanted; ++j) {
     const RankValue rank = hint.positionRanks[static_cast<std::size_t>(j)];
-    int pick = -1;
-    for (int k = 0; k < handSize && pick < 0; ++k) {
-      if (!taken[static_cast<std::size_t>(k)] && RankOf(hand[static_cast<std::size_t>(k)]) == rank) pick = k;
-    }
-    for (int k = 0; k < handSize && pick < 0; ++k) {
-      if (!taken[static_cast<std::size_t>(k)] && IsWild(hand[static_cast<std::size_t>(k)])) pick = k;
-    }
+    // Natural cards first: a wild card printed with the rank is kept for the
+    // positions only a wild card can fill.
+    int pick = firstFree([rank](CardValue v) { return !IsWild(v) && RankOf(v) == rank; });
+    if (pick < 0) pick = firstFree([](CardValue v) { return IsWild(v); });
     if (pick < 0) continue;
     taken[static_cast<std::size_t>(pick)] = true;
     slots[static_cast<std::size_t>(written++)] = pick;

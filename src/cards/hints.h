@@ -33,7 +33,7 @@ void FindHints(ComboType type, int n, int g, int a, int L, int start, int maxRan
                RankValue wildRank, HintTable& out);
 
 // Chooses the hand slots a hint raises: for each position in order, the
-// first free slot whose printed rank matches, else the next free wild card.
+// first free natural card of that rank, else the first free wild card.
 // Writes at most hint.cardCount slot indices into `slots` and returns how many
 // it wrote (fewer only when the hand cannot supply the hint).
 int PickHintCards(const Reading& hint, std::span<const CardValue> hand, std::span<int> slots);
