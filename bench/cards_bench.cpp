@@ -160,6 +160,12 @@ const std::vector<HintCase>& HintCorpus() {
         HintCase c;
         c.wildRank = table.wild.wildRank;
         c.last = LastPlayOf(readings.rows[static_cast<std::size_t>(rng.Below(readings.count))]);
+        if (t == 9) {  // no play classifies as four with two pairs; other players' plays may carry it
+          const auto four = static_cast<RankValue>(rng.Between(5, 15));
+          c.last.type = ComboType::FourWithTwoPairs;
+          c.last.count = 8;
+          c.last.ranks = {four, four, four, four, 3, 3, 4, 4};
+        }
         const std::vector<CardValue> deck = ShuffledDeck(table.wild, rng);
         c.hand.assign(deck.begin(), deck.begin() + rng.Between(17, 20));
         cases.push_back(std::move(c));

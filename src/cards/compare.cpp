@@ -34,6 +34,9 @@ bool CanBeat(std::span<const RankValue> mine, ComboType myType, std::span<const 
   const int n = static_cast<int>(mine.size());
   const int m = static_cast<int>(last.size());
   if (n < 1 || m < 1 || n > kMaxPlayCards || m > kMaxPlayCards) return false;
+  // A code no play has (from a corrupt packet) never beats and is never
+  // beaten.
+  if (Code(myType) > kComboTypeCount || Code(lastType) > kComboTypeCount) return false;
 
   if (myType != lastType) {
     return (IsBomb(lastType) || IsBomb(myType)) && Code(myType) > Code(lastType);

@@ -16,7 +16,8 @@ void SortRanksDescending(std::span<RankValue> ranks);
 // private copy). Same type: equal card counts and a strictly higher key rank
 // (the triple of a triple-with-attachment, the four of a four-with-two, else
 // the highest rank). Different types: only a bomb or the rocket beats, and
-// only a higher code. Plays of more than 20 cards or none never beat.
+// only a higher code. Plays of more than 20 cards or none, and codes above 12,
+// never beat and are never beaten.
 bool CanBeat(std::span<const RankValue> mine, ComboType myType, std::span<const RankValue> last,
              ComboType lastType);
 

@@ -47,6 +47,8 @@ TEST(CanBeat, Table) {
       {"four with two pairs by the four", CT::FourWithTwoPairs, {4, 4, 4, 4, 3, 3, 5, 5}, CT::FourWithTwoPairs,
        {5, 5, 5, 5, 3, 3, 14, 14}, false},
       {"bomb on a free lead", CT::SoftBomb, {5, 5, 5, 5}, CT::None, {}, false},
+      {"unknown code on a rocket", static_cast<CT>(13), {3}, CT::Rocket, {16, 17}, false},
+      {"bomb on an unknown code", CT::HardBomb, {3, 3, 3, 3}, static_cast<CT>(13), {5}, false},
   };
   for (const BeatCase& c : cases) {
     EXPECT_EQ(CanBeat(c.mine, c.myType, c.last, c.lastType), c.beats) << c.name;
