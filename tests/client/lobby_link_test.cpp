@@ -72,6 +72,18 @@ TEST_F(LobbyLink, ConnectOrderAfterALeaveLogsInAgain) {
   EXPECT_TRUE(client->connection().loginPending);
 }
 
+TEST_F(LobbyLink, ConnectOrderWhileConnectedReconnectsInsteadOfLeaving) {
+  const int restores = fake.lobby.restores();
+  const std::size_t before = written();
+  fake.lobbySends(22);
+  fake.advance(300);
+  EXPECT_EQ(fake.lobby.restores(), restores);
+  EXPECT_EQ(fake.socket.state(), client::SocketState::Connected);
+  ASSERT_EQ(written(), before + 1);
+  EXPECT_EQ(lastWritten()[3], 18);
+  EXPECT_TRUE(client->connection().pump.on(PumpTask::ConnectionWatch));
+}
+
 TEST_F(LobbyLink, MessagesBeforeTheLoadFinishesAreIgnored) {
   FakePlatform f;
   auto cl = f.makeClient();

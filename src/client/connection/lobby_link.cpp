@@ -152,6 +152,10 @@ void TableClient::lobbyMessageHandler(std::uint32_t number) {
       closeTable();
       break;
     case lobby_message::kConnect:
+      // The watch would take the socket closed for a new connection as a lost
+      // one; the login send turns it on again once the login is written.
+      connection_.pump.setFlag(PumpTask::ConnectionWatch, false);
+      connection_.pump.count(PumpTask::ConnectionWatch) = 0;
       connection_.ringReceiving = true;
       if (connection_.launch.connectMode == static_cast<std::int16_t>(ConnectMode::Direct)) {
         if (ports_.socket.state() != SocketState::Closed) ports_.socket.close();

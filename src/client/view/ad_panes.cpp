@@ -27,9 +27,11 @@ bool IsAllowedAdvertAddress(std::string_view address) {
   return true;
 }
 
+const char* PaneName(int pane) { return pane == 1 ? "WebBrowser1" : "WebBrowser2"; }
+
 void PageLoaded(Scene& scene, TableView& view, int pane) {
   if (!ValidPane(pane) || view.adFailed[pane]) return;
-  Control& ad = scene.main("Advert", pane);
+  Control& ad = scene.main(PaneName(pane));
   if (pane == 1) {
     const Control& place = scene.main("Bird");
     ad.left = place.left + 2;
@@ -46,7 +48,7 @@ void PageLoaded(Scene& scene, TableView& view, int pane) {
 
 void PageFailed(Scene& scene, TableView& view, int pane) {
   if (!ValidPane(pane)) return;
-  scene.main("Advert", pane).visible = false;
+  scene.main(PaneName(pane)).visible = false;
   view.adFailed[pane] = true;
 }
 

@@ -12,6 +12,9 @@ namespace velmora::client {
 // http:// or https:// followed by a host, with no spaces or control bytes.
 bool IsAllowedAdvertAddress(std::string_view address);
 
+// The browser control of pane 1 or 2: "WebBrowser1", "WebBrowser2".
+const char* PaneName(int pane);
+
 void PageLoaded(Scene& scene, TableView& view, int pane);
 void PageFailed(Scene& scene, TableView& view, int pane);
 

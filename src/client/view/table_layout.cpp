@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/view/ad_panes.h"
 #include "client/view/picture_ids.h"
 
 namespace velmora::client {
@@ -158,7 +159,7 @@ void PlacePlatesAndMessages(Placer& p, const TableGeometry& g) {
   Picture(p.at("Bird", 0, ControlKind::Image, 936, 680, 82, 80), pictures::kAdPlace1, true, true);
   Picture(p.at("imgAd2", 0, ControlKind::Image, 360, 8, 300, 75), pictures::kAdPlace2, true, true);
   for (int pane = 1; pane <= 2; ++pane) {
-    Control& ad = p.at("Advert", pane, ControlKind::Browser, 0, 0, pane == 1 ? 78 : 300, pane == 1 ? 76 : 75);
+    Control& ad = p.at(PaneName(pane), 0, ControlKind::Browser, 0, 0, pane == 1 ? 78 : 300, pane == 1 ? 76 : 75);
     ad.visible = false;
   }
 }
