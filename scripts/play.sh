@@ -65,6 +65,12 @@ while kill -0 "$ORSETTA_PID" 2>/dev/null && kill -0 "$SERVER_PID" 2>/dev/null; d
   sleep 0.5
 done
 if ! kill -0 "$SERVER_PID" 2>/dev/null; then
-  echo "play: velmora-server ended; its last words:" >&2
-  tail -n 5 "$RUN/server.log" >&2
+  server_status=0
+  wait "$SERVER_PID" || server_status=$?
+  SERVER_PID=""
+  # A server stopped by the same Ctrl-C exits cleanly; anything else is news.
+  if [ "$server_status" -ne 0 ]; then
+    echo "play: velmora-server ended with status $server_status; its last words:" >&2
+    tail -n 5 "$RUN/server.log" >&2
+  fi
 fi
