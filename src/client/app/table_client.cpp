@@ -150,15 +150,27 @@ void TableClient::onTimer(std::string_view name) {
   });
 }
 
-// Input is routed by the handlers of the table's controls as they are built;
-// a control nothing handles yet simply does not react.
+// Input goes to the handlers of the table's controls once the table has
+// loaded; a control nothing handles simply does not react.
 void TableClient::onPointerMove(const ControlRef& control, double, double) {
   guarded([&] { seams_->pointerMoved(*this, control.form, control.name, control.index); });
 }
-void TableClient::onLeftButtonDown(const ControlRef&, double, double) {}
-void TableClient::onLeftClick(const ControlRef&) {}
+void TableClient::onLeftButtonDown(const ControlRef& control, double, double) {
+  guarded([&] {
+    if (lobbyHookInstalled_) routeButtonDown(control);
+  });
+}
+void TableClient::onLeftClick(const ControlRef& control) {
+  guarded([&] {
+    if (lobbyHookInstalled_) routeClick(control);
+  });
+}
 void TableClient::onRightClick(const ControlRef&) {}
-void TableClient::onKey(const ControlRef&, const KeyPress&) {}
+void TableClient::onKey(const ControlRef& control, const KeyPress& key) {
+  guarded([&] {
+    if (lobbyHookInstalled_) routeKey(control, key);
+  });
+}
 void TableClient::onTextChanged(const ControlRef& control, std::string_view text) {
   guarded([&] { scene_.control(control.form, control.name, control.index).caption = text; });
 }

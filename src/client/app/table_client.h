@@ -199,6 +199,17 @@ class TableClient {
   void stopReadyCountdown();
   [[noreturn]] void endSpectating();
 
+  // The table's buttons, dialogs and keys.
+  void routeClick(const ControlRef& control);
+  void routeButtonDown(const ControlRef& control);
+  void routeKey(const ControlRef& control, const KeyPress& key);
+  // Clears the table and hands control back to the lobby (ends without one).
+  void leaveTable();
+  void pressStartButton();
+  void toggleExitDialog();
+  // F1: hide the table and the lobby; turn time-outs run out at once.
+  void hideKey();
+
   // One reconnection attempt with the reconnect login.
   void reconnectOnce();
 
@@ -228,7 +239,7 @@ class TableClient {
   ViewState view_;
 
   bool loaded_ = false;
-  bool lobbyHookInstalled_ = false;
+  bool lobbyHookInstalled_ = false;  // the load has finished: lobby messages and input count
   bool inPumpTick_ = false;  // ticks never overlap, even through a wait
   bool ended_ = false;
   std::string endReason_;

@@ -87,8 +87,9 @@ void PlaceButtonRow(Placer& p, const PictureTables& pictures) {
   }
   Picture(p.at("imgLocation", 0, ControlKind::Image, 632, 654, 394, 39), pictures::kCaptionStrip, true, true);
   Text(p.at("Location", 0, ControlKind::Label, 760, 668, kLocationWidth, kLocationHeight), 12, 0xFFE08A);
-  Picture(p.at("imgword1", 0, ControlKind::Button, 640, 659, 57, 13), pictures::kPhraseButtons, true, true);
-  Picture(p.at("imgword2", 0, ControlKind::Button, 640, 675, 57, 13), pictures::kPhraseButtons + 2, true, true);
+  // The phrase buttons keep their own pictures: scaled down they could not be read.
+  Picture(p.at("imgword1", 0, ControlKind::Button, 640, 659, 57, 13), pictures::kPhraseButtons, true);
+  Picture(p.at("imgword2", 0, ControlKind::Button, 640, 675, 57, 13), pictures::kPhraseButtons + 2, true);
 }
 
 void PlaceActionButtons(Placer& p, const PictureTables& pictures, const TableGeometry& g) {

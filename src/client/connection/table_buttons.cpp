@@ -1,0 +1,149 @@
+// The table's own buttons, dialogs and keys that hand control between the
+// table and the lobby: the start button, the exit dialog, the departure
+// dialog's answers, the window buttons and the hide key.
+#include "client/app/table_client.h"
+#include "client/platform/lobby_port.h"
+#include "wire/commands.h"
+
+namespace velmora::client {
+namespace {
+
+constexpr std::string_view kMain = "MainForm";
+constexpr std::string_view kExit = "frmExit";
+constexpr std::string_view kDeparture = "frmOtherExit";
+constexpr std::string_view kInfoPath = "/gameinfo/qtrnx/index.php";
+
+bool is(const ControlRef& c, std::string_view form, std::string_view name, int index = 0) {
+  return c.form == form && c.name == name && c.index == index;
+}
+
+void centreIn(Form& dialog, const Form& main) {
+  dialog.left = main.left + (main.width - dialog.width) / 2;
+  dialog.top = main.top + (main.height - dialog.height) / 2;
+}
+
+}  // namespace
+
+void TableClient::leaveTable() {
+  seating_.tableCleared = false;
+  closeTable();
+  resetSeats();
+  resetTableDisplay();
+  if (!ports_.lobby.lobbyExists()) endClient("left the table without a lobby window");
+  ports_.window.minimise();
+  scene_.form(kMain).minimised = true;
+  restoreLobby();
+}
+
+void TableClient::pressStartButton() {
+  if (connection_.stayedAfterDeparture) {
+    leaveTable();
+    return;
+  }
+  if (seating_.buttonLocks[2]) return;
+  seams_->showStartButton(*this, true);
+  Control& ready = scene_.main("OK", 0);
+  ready.visible = true;
+  scene_.bringToFront(ready);
+  stopReadyCountdown();
+  scene_.main("Time_Img").visible = false;
+  scene_.main("Number").visible = false;
+  seating_.buttonLocks[2] = true;
+  if (!seating_.tableCleared) {
+    resetTableDisplay();
+    resetRound();
+    seating_.tableCleared = true;
+  }
+  wire::Packet start = wire::Packet::withCommand(wire::toByte(wire::Command::Departure), round_.ownMask());
+  start.setSubCommand(wire::kStartRequest);
+  sendPacket(start);
+}
+
+void TableClient::toggleExitDialog() {
+  Form& dialog = scene_.form(kExit);
+  if (dialog.visible) {
+    dialog.visible = false;
+    return;
+  }
+  dialog.caption = "退出";
+  scene_.control(kExit, "Label1").caption = "您真的要退出吗？";
+  Control& warning = scene_.control(kExit, "Label2");
+  warning.caption = "游戏正在进行，逃跑会扣分！";
+  warning.visible = round_.roundInProgress && !connection_.launch.spectatorMode;
+  scene_.control(kExit, "Label1").visible = true;
+  centreIn(dialog, scene_.form(kMain));
+  dialog.visible = true;
+}
+
+void TableClient::hideKey() {
+  connection_.hiddenMode = true;
+  connection_.hiddenNoCounting = true;
+  round_.defaultClockSeconds = 0;
+  for (std::string_view form : {"Information", "Talk", "VosSet", "frmExit", "Hero", "Score"})
+    scene_.form(form).visible = false;
+  ports_.window.minimise();
+  scene_.form(kMain).minimised = true;
+  minimizeLobby();
+}
+
+void TableClient::routeClick(const ControlRef& c) {
+  if (is(c, kMain, "AnNiu", 2)) {
+    pressStartButton();
+  } else if (is(c, kMain, "AnNiu", 8) || is(c, kMain, "ImgClose", 0)) {
+    toggleExitDialog();
+  } else if (is(c, kMain, "AnNiu", 4)) {
+    ports_.window.minimise();
+    scene_.form(kMain).minimised = true;
+    for (std::string_view form : {"Hero", "Score", "Talk", "VosSet"}) scene_.form(form).visible = false;
+  } else if (is(c, kMain, "AnNiu", 5)) {
+    scene_.form("Score").visible = !scene_.form("Score").visible;
+  } else if (is(c, kMain, "AnNiu", 6)) {
+    scene_.form("Hero").visible = !scene_.form("Hero").visible;
+  } else if (is(c, kMain, "AnNiu", 7)) {
+    ports_.window.openWebAddress(config_.siteAddress + std::string(kInfoPath));
+  } else if (is(c, kMain, "ImgMin", 0)) {
+    ports_.window.minimise();
+    scene_.form(kMain).minimised = true;
+  } else if (is(c, kExit, "pbCancel")) {
+    scene_.form(kExit).visible = false;
+  } else if (is(c, kExit, "pbCloseMe")) {
+    if (ports_.socket.isConnected()) {
+      connection_.pump.setFlag(PumpTask::ConnectionWatch, false);
+      connection_.pump.count(PumpTask::ConnectionWatch) = 0;
+      sendLeaveNow();
+    }
+    leaveTable();
+    scene_.form(kExit).visible = false;
+  } else if (is(c, kDeparture, "imgOK")) {
+    if (!round_.roundInProgress) {
+      if (!ports_.lobby.lobbyExists()) endClient("left the table without a lobby window");
+      ports_.window.minimise();
+      scene_.form(kMain).minimised = true;
+      restoreLobby();
+    }
+    scene_.form(kDeparture).visible = false;
+  } else if (is(c, kDeparture, "imgCancel")) {
+    connection_.stayedAfterDeparture = true;
+    scene_.form(kDeparture).visible = false;
+  }
+}
+
+void TableClient::routeButtonDown(const ControlRef& c) {
+  if (is(c, kMain, "LbMove")) {
+    for (std::string_view form : {"Talk", "huifu", "VosSet"}) scene_.form(form).visible = false;
+    ports_.window.startWindowMove();
+  }
+}
+
+void TableClient::routeKey(const ControlRef& c, const KeyPress& key) {
+  if (c.form != kMain) return;
+  const bool onTable = c.name == "Pic1";
+  const bool hideKeyFocus = onTable || c.name == "Chat" || c.name == "Pic2" || c.name == "pic3" || c.name == "pic4";
+  if (key.key == Key::F1 && hideKeyFocus) {
+    hideKey();
+  } else if (key.key == Key::Escape && onTable) {
+    toggleExitDialog();
+  }
+}
+
+}  // namespace velmora::client
