@@ -172,19 +172,19 @@ TEST(ResetTableDisplay, ClearsTheTableAndSetsTheAnchors) {
 
 TEST(AdvertPanes, HiddenUntilLoadedAndForGoodAfterAFailure) {
   Laid t({1024, 768});
-  EXPECT_FALSE(t.at("Advert", 1).visible);
-  EXPECT_FALSE(t.at("Advert", 2).visible);
+  EXPECT_FALSE(t.at(PaneName(1)).visible);
+  EXPECT_FALSE(t.at(PaneName(2)).visible);
   PageLoaded(t.scene, t.view, 1);
-  EXPECT_TRUE(t.at("Advert", 1).visible);
-  EXPECT_DOUBLE_EQ(t.at("Advert", 1).left, 938);
-  EXPECT_DOUBLE_EQ(t.at("Advert", 1).top, 682);
+  EXPECT_TRUE(t.at(PaneName(1)).visible);
+  EXPECT_DOUBLE_EQ(t.at(PaneName(1)).left, 938);
+  EXPECT_DOUBLE_EQ(t.at(PaneName(1)).top, 682);
   PageFailed(t.scene, t.view, 2);
   PageLoaded(t.scene, t.view, 2);
-  EXPECT_FALSE(t.at("Advert", 2).visible);
+  EXPECT_FALSE(t.at(PaneName(2)).visible);
   PageFailed(t.scene, t.view, 1);
-  EXPECT_FALSE(t.at("Advert", 1).visible);
+  EXPECT_FALSE(t.at(PaneName(1)).visible);
   PageLoaded(t.scene, t.view, 1);
-  EXPECT_FALSE(t.at("Advert", 1).visible);
+  EXPECT_FALSE(t.at(PaneName(1)).visible);
   PageLoaded(t.scene, t.view, 7);  // no such pane
 }
 

@@ -1,0 +1,106 @@
+// The core's ports over Qt: TCP socket, named timers, waits, clock, chance,
+// the program folder, sound (silent until the sound work lands) and the end.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "client/platform/ports.h"
+
+namespace velmora::client::qt {
+
+class FrontEnd;
+
+class SocketPortQt final : public SocketPort {
+ public:
+  explicit SocketPortQt(FrontEnd& front);
+  void connectTo(std::string_view host, std::uint16_t port) override;
+  SocketState state() const override;
+  void send(std::span<const std::uint8_t> bytes) override;
+  void close() override;
+
+ private:
+  FrontEnd& front_;
+  QTcpSocket socket_;
+};
+
+class TimerPortQt final : public TimerPort {
+ public:
+  explicit TimerPortQt(FrontEnd& front) : front_(front) {}
+  void setInterval(std::string_view name, int milliseconds) override;
+  void setEnabled(std::string_view name, bool enabled) override;
+  bool isEnabled(std::string_view name) const override;
+
+ private:
+  QTimer& timer(std::string_view name);
+  FrontEnd& front_;
+  std::map<std::string, std::unique_ptr<QTimer>, std::less<>> timers_;
+};
+
+class EventLoopPortQt final : public EventLoopPort {
+ public:
+  bool waitProcessingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound) override;
+  void pause(std::chrono::milliseconds duration) override;
+};
+
+class ClockPortQt final : public ClockPort {
+ public:
+  ClockPortQt() { started_.start(); }
+  std::int64_t nowMs() const override { return started_.elapsed(); }
+  TimeOfDay timeOfDay() const override;
+
+ private:
+  QElapsedTimer started_;
+};
+
+class RandomPortQt final : public RandomPort {
+ public:
+  RandomPortQt();
+  std::uint32_t below(std::uint32_t bound) override;
+
+ private:
+  std::mt19937 generator_;
+};
+
+// Names are relative to the program folder; "\info.qx" is "info.qx".
+class FilesPortQt final : public FilesPort {
+ public:
+  explicit FilesPortQt(QString folder) : folder_(std::move(folder)) {}
+  std::optional<std::string> read(std::string_view name) override;
+  bool write(std::string_view name, std::string_view content) override;
+  bool append(std::string_view name, std::string_view content) override;
+  bool exists(std::string_view name) override;
+  bool remove(std::string_view name) override;
+  const QString& folder() const { return folder_; }
+
+ private:
+  QString pathOf(std::string_view name) const;
+  QString folder_;
+};
+
+// No sound device yet: every request is accepted and nothing plays.
+class QuietSoundPort final : public SoundPort {
+ public:
+  bool open() override { return false; }
+  void close() override {}
+  void play(std::string_view, bool) override {}
+  void stop() override {}
+  void setVolume(int) override {}
+};
+
+// Writes "velmora: end: <reason>" and ends the process at once.
+class EndPortQt final : public EndPort {
+ public:
+  [[noreturn]] void endClient(std::string_view reason) override;
+};
+
+// The program folder: VELMORA_PROGRAM_DIR, else the executable's folder.
+QString ProgramFolder();
+
+}  // namespace velmora::client::qt

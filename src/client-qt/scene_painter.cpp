@@ -1,0 +1,161 @@
+#include "scene_painter.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+namespace velmora::client::qt {
+namespace {
+
+QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+bool Transparent(std::uint32_t rgb) { return rgb == 0xFFFFFFFFu; }
+
+const QFont& FontFor(double pointSize) {
+  static std::vector<std::pair<double, QFont>> fonts;
+  for (const auto& [size, font] : fonts)
+    if (size == pointSize) return font;
+  QFont font;
+  font.setFamilies({"Noto Sans CJK SC", "WenQuanYi Micro Hei", "DejaVu Sans"});
+  font.setPointSizeF(std::max(4.0, pointSize));
+  fonts.emplace_back(pointSize, font);
+  return fonts.back().second;
+}
+
+bool DrawsPicture(ControlKind kind) { return kind == ControlKind::Image || kind == ControlKind::Button; }
+
+}  // namespace
+
+QRectF ScenePainter::boundsOf(const Scene& scene, const Control& c) {
+  QRectF r(c.left, c.top, c.width, c.height);
+  if (DrawsPicture(c.kind) && !c.stretch) {
+    // An image that does not stretch takes its picture's own size.
+    if (const QImage* picture = pictures_.picture(c.pictureId)) r.setSize(picture->size());
+  }
+  if (!c.parent.empty()) {
+    if (const Control* parent = scene.find(c.form, c.parent, 0)) r.translate(parent->left, parent->top);
+  }
+  return r;
+}
+
+void ScenePainter::collect(const Scene& scene, std::string_view form) {
+  roots_.clear();
+  children_.clear();
+  order_.clear();
+  for (const Control& c : scene.controls()) {
+    if (!c.visible || c.form != form) continue;
+    (c.parent.empty() ? roots_ : children_).push_back(&c);
+  }
+  auto byZ = [](const Control* a, const Control* b) { return a->zOrder < b->zOrder; };
+  std::sort(roots_.begin(), roots_.end(), byZ);
+  std::sort(children_.begin(), children_.end(), byZ);
+  for (const Control* root : roots_) {
+    order_.emplace_back(root, boundsOf(scene, *root));
+    if (root->index != 0) continue;
+    for (const Control* child : children_)
+      if (child->parent == root->name) order_.emplace_back(child, boundsOf(scene, *child));
+  }
+}
+
+void ScenePainter::paint(QPainter& painter, const Scene& scene, std::string_view form) {
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  if (const Form* f = scene.findForm(form); f && f->backgroundPictureId != 0) {
+    const QSize size(static_cast<int>(f->width), static_cast<int>(f->height));
+    if (const QImage* background = pictures_.scaled(f->backgroundPictureId, size))
+      painter.drawImage(QPointF(0, 0), *background);
+  }
+  collect(scene, form);
+  for (const auto& [control, bounds] : order_) drawControl(painter, *control, bounds);
+}
+
+const Control* ScenePainter::controlAt(const Scene& scene, std::string_view form, QPointF point) {
+  collect(scene, form);
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+    if (it->second.contains(point)) return it->first;
+  return nullptr;
+}
+
+void ScenePainter::drawControl(QPainter& painter, const Control& c, const QRectF& bounds) {
+  if (DrawsPicture(c.kind)) {
+    if (c.stretch) {
+      const QSize size(static_cast<int>(std::lround(bounds.width())), static_cast<int>(std::lround(bounds.height())));
+      if (const QImage* picture = pictures_.scaled(c.pictureId, size))
+        painter.drawImage(QPointF(std::round(bounds.left()), std::round(bounds.top())), *picture);
+    } else if (const QImage* picture = pictures_.picture(c.pictureId)) {
+      painter.drawImage(QPointF(std::round(bounds.left()), std::round(bounds.top())), *picture);
+    }
+    if (!c.caption.empty()) drawText(painter, c, bounds);
+    return;
+  }
+  switch (c.kind) {
+    case ControlKind::Label:
+      if (!Transparent(c.background)) painter.fillRect(bounds, Rgb(c.background));
+      drawText(painter, c, bounds);
+      break;
+    case ControlKind::List:
+      drawList(painter, c, bounds);
+      break;
+    case ControlKind::TextBox:
+      painter.setPen(QColor(0x5a, 0x33, 0x1a));
+      painter.setBrush(Transparent(c.background) ? QColor(Qt::white) : Rgb(c.background));
+      painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+      drawText(painter, c, bounds.adjusted(4, 0, -4, 0));
+      break;
+    case ControlKind::Browser:
+      if (const AdvertView* view = adverts_ ? adverts_(c.name == "WebBrowser1" ? 1 : c.name == "WebBrowser2" ? 2 : 0) : nullptr) {
+        if (!view->image.isNull()) {
+          painter.drawImage(bounds, view->image);
+        } else {
+          painter.fillRect(bounds, QColor(0xff, 0xfb, 0xe6));
+          painter.setPen(QColor(0x30, 0x20, 0x10));
+          painter.setFont(FontFor(8));
+          painter.drawText(bounds.adjusted(3, 2, -3, -2), Qt::TextWordWrap, view->text);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ScenePainter::drawText(QPainter& painter, const Control& c, const QRectF& bounds) {
+  if (c.caption.empty()) return;
+  const QString text = QString::fromUtf8(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
+  painter.setFont(FontFor(c.fontSize));
+  const int align = (c.kind == ControlKind::Button ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  // A dark shadow keeps light captions legible on the felt and the bars.
+  if (Transparent(c.background) && c.kind == ControlKind::Label) {
+    painter.setPen(QColor(0, 0, 0, 170));
+    painter.drawText(bounds.translated(1, 1), align, text);
+  }
+  painter.setPen(Rgb(c.colour));
+  painter.drawText(bounds, align, text);
+}
+
+void ScenePainter::drawList(QPainter& painter, const Control& c, const QRectF& bounds) {
+  painter.setPen(QColor(0x8a, 0x55, 0x2c));
+  painter.setBrush(Transparent(c.background) ? QColor(Qt::white) : Rgb(c.background));
+  painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+  if (c.lines.empty()) return;
+  const QFont& font = FontFor(c.fontSize);
+  painter.setFont(font);
+  const double lineHeight = QFontMetricsF(font).height();
+  const QRectF inner = bounds.adjusted(4, 1, -4, -1);
+  const int fit = std::max(1, static_cast<int>(inner.height() / lineHeight));
+  // The newest lines stay in view, unless a line is selected.
+  std::size_t first = c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
+  if (c.listIndex >= 0 && static_cast<std::size_t>(c.listIndex) < first) first = c.listIndex;
+  painter.save();
+  painter.setClipRect(bounds);
+  double y = inner.top();
+  for (std::size_t i = first; i < c.lines.size() && y < inner.bottom(); ++i, y += lineHeight) {
+    const QRectF row(inner.left(), y, inner.width(), lineHeight);
+    if (static_cast<int>(i) == c.listIndex) painter.fillRect(row, QColor(0x2a, 0x5c, 0xb0));
+    painter.setPen(Rgb(c.colour));
+    painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromUtf8(c.lines[i].data(), static_cast<qsizetype>(c.lines[i].size())));
+  }
+  painter.restore();
+}
+
+}  // namespace velmora::client::qt

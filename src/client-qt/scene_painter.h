@@ -1,0 +1,53 @@
+// Draws a form of the scene with QPainter: every visible control in z-order,
+// children right after the control they lie in, pictures stretched or at
+// their own size, captions with their font size and colour, list boxes.
+// Also answers which control lies under a point, for input.
+#pragma once
+
+#include <QPainter>
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "client/view/scene.h"
+#include "picture_cache.h"
+
+namespace velmora::client::qt {
+
+// What an advertisement pane shows: a picture or plain text.
+struct AdvertView {
+  QImage image;
+  QString text;
+};
+
+class ScenePainter {
+ public:
+  explicit ScenePainter(PictureCache& pictures) : pictures_(pictures) {}
+
+  void setAdvertSource(std::function<const AdvertView*(int pane)> source) { adverts_ = std::move(source); }
+
+  // Paints `form` with its top-left corner at the painter's origin.
+  void paint(QPainter& painter, const Scene& scene, std::string_view form);
+
+  // The topmost visible control of `form` under `point`, or nullptr.
+  const Control* controlAt(const Scene& scene, std::string_view form, QPointF point);
+
+  // Where a control stands on its form, parents' offsets included.
+  QRectF boundsOf(const Scene& scene, const Control& control);
+
+ private:
+  void collect(const Scene& scene, std::string_view form);
+  void drawControl(QPainter& painter, const Control& control, const QRectF& bounds);
+  void drawText(QPainter& painter, const Control& control, const QRectF& bounds);
+  void drawList(QPainter& painter, const Control& control, const QRectF& bounds);
+
+  PictureCache& pictures_;
+  std::function<const AdvertView*(int)> adverts_;
+  // Draw order of the last collect: (control, bounds). Reused between frames.
+  std::vector<std::pair<const Control*, QRectF>> order_;
+  std::vector<const Control*> roots_, children_;
+};
+
+}  // namespace velmora::client::qt
