@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The three programs together: velmora-server on loopback with bots, orsetta
 # pressing start by itself, velmora started by orsetta. Passes when velmora has
-# logged in (the server logs our account's login and orsetta hears 771 twice:
-# once when the login packet went out, once when it was accepted), is still
+# logged in (the server logs our account's login and seat, and orsetta hears
+# 771 twice: once when the login packet went out, once when it was accepted),
+# has asked orsetta to restore itself over the lobby link, is still
 # running, and everything stops when orsetta is told to quit.
 #
 #   three_programs.sh BIN_DIR WORK_DIR
@@ -45,6 +46,7 @@ fail() {
 start_local_server "$BIN/velmora-server" "$WORK/data" "$WORK/server.log" \
   --bot-fill-ms 0 --bot-think-ms 0 --seed 7 || fail "the server did not start"
 
+: >"$WORK/orsetta.log"
 # velmora's standard error reaches orsetta.log too (orsetta forwards it).
 QT_QPA_PLATFORM=offscreen VELMORA_LOBBY_SOCKET="$WORK/link" VELMORA_PROGRAM_DIR="$WORK/table" \
   "$BIN/orsetta" --api "$API_ADDRESS" --account "$ACCOUNT" --auto-start >"$WORK/orsetta.log" 2>&1 &
@@ -52,7 +54,8 @@ ORSETTA_PID=$!
 
 logged_in() {
   [ "$(grep -c 'link: received 771 ' "$WORK/orsetta.log")" -ge 2 ] &&
-    grep -qE "login $ACCOUNT\b" "$WORK/server.log"
+    grep -qE "login $ACCOUNT\b" "$WORK/server.log" &&
+    grep -qE "$ACCOUNT sits at table" "$WORK/server.log"
 }
 for _ in $(seq 1 $((DEADLINE_S * 10))); do
   logged_in && break
@@ -61,6 +64,9 @@ for _ in $(seq 1 $((DEADLINE_S * 10))); do
   sleep 0.1
 done
 logged_in || fail "velmora did not log in within $DEADLINE_S s"
+
+# velmora asked the lobby to restore itself at launch and got its reply.
+grep -q "link: restored" "$WORK/orsetta.log" || fail "velmora's restore request did not reach orsetta"
 
 VELMORA_PID=$(sed -nE 's/.*velmora is running \(pid ([0-9]+)\).*/\1/p' "$WORK/orsetta.log" | head -1)
 [ -n "$VELMORA_PID" ] || fail "orsetta did not report velmora's pid"
