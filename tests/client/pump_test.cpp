@@ -162,6 +162,8 @@ TEST_P(ReadyCountdown, RunOut) {
   const std::size_t before = written();
   fake.advance(1000);
   EXPECT_EQ(client->round().clockSeconds, 1);
+  EXPECT_EQ(client->scene().main("Number").caption, "1");
+  EXPECT_EQ(client->scene().main("Number").colour, 0xFF0000u);
   EXPECT_EQ(written(), before);
   fake.advance(1100);
   EXPECT_FALSE(client->connection().pump.on(PumpTask::ReadyCountdown));

@@ -134,8 +134,11 @@ void PresentationSeams::turnCountdownStep(TableClient&) {}
 
 void PresentationSeams::readyCountdownStep(TableClient& client) {
   RoundState& round = client.round();
+  if (round.clockSeconds < 1) return;
   --round.clockSeconds;
-  client.scene().main("Number").caption = std::to_string(round.clockSeconds);
+  Control& number = client.scene().main("Number");
+  number.caption = std::to_string(round.clockSeconds);
+  number.colour = round.clockSeconds < 6 ? 0xFF0000 : 0x00FF00;  // red in the last seconds
 }
 
 void PresentationSeams::bubbleHideStep(TableClient&) {}
