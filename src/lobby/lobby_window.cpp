@@ -80,6 +80,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   connect(&link_, &LinkServer::systemCommand, this, &LobbyWindow::OnSystemCommand);
   connect(&link_, &LinkServer::connectionsChanged, this, [this](int count) {
     connections_->setText(QStringLiteral("Table connections: %1").arg(count));
+    for (QPushButton* button : postButtons_) button->setEnabled(count > 0);
   });
   connections_->setText(QStringLiteral("Table connections: 0"));
   ShowStatus(QStringLiteral("Lobby link at %1").arg(link_.path()));
@@ -164,6 +165,8 @@ void LobbyWindow::OnSystemCommand(quint32 code) {
 
 QPushButton* LobbyWindow::AddPostButton(const QString& text, quint32 message) {
   auto* button = new QPushButton(text, this);
+  button->setEnabled(false);
+  postButtons_ << button;
   connect(button, &QPushButton::clicked, this, [this, message] {
     link_.PostToTable(message);
     Log(QStringLiteral("link: posted %1").arg(message));

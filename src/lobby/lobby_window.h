@@ -3,6 +3,7 @@
 // button that asks the server for a seat and starts the table client; below,
 // the numbered messages the table posted us, and buttons that post ours.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +54,7 @@ class LobbyWindow : public QWidget {
   QLabel* status_;
   QLabel* connections_;
   QListWidget* messages_;
+  QList<QPushButton*> postButtons_;  // usable only while a table is connected
 };
 
 }  // namespace velmora::lobby

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -104,7 +105,18 @@ TEST_F(Orsetta, MinimisesAndRestoresOnSystemCommandsAndRepliesWhenDone) {
   EXPECT_FALSE(window_.isMinimized());
 }
 
+QPushButton* PostButton(LobbyWindow& window, const QString& number) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->text().contains(QStringLiteral("(%1)").arg(number))) return button;
+  }
+  return nullptr;
+}
+
 TEST_F(Orsetta, ListsPostedMessagesAndPostsOursToEveryTableConnection) {
+  QPushButton* roundQuery = PostButton(window_, QStringLiteral("1125"));
+  ASSERT_NE(roundQuery, nullptr);
+  EXPECT_FALSE(roundQuery->isEnabled());  // nobody to post to yet
+
   FakeTable first(socketPath());
   FakeTable second(socketPath());
   ASSERT_TRUE(first.ok() && second.ok());
@@ -116,7 +128,8 @@ TEST_F(Orsetta, ListsPostedMessagesAndPostsOursToEveryTableConnection) {
   EXPECT_TRUE(window_.receivedMessages()[0].contains(QStringLiteral("771  logged in")));
   EXPECT_TRUE(window_.receivedMessages()[1].contains(QStringLiteral("1127  round dealt")));
 
-  link_.PostToTable(kMsgRoundQuery);
+  ASSERT_TRUE(roundQuery->isEnabled());
+  QTest::mouseClick(roundQuery, Qt::LeftButton);
   for (FakeTable* table : {&first, &second}) {
     EXPECT_EQ(table->Read(), (LinkFrame{FrameKind::Post, kMsgRoundQuery, 0, 0}));
   }
