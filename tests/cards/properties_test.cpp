@@ -34,12 +34,24 @@ using test::SplitMix;
 TEST(Properties, ReadingsOfRandomPlays) {
   SplitMix rng(20261212);
   int legal = 0;
+  ReadingTable reused;
   for (int round = 0; round < 300; ++round) {
     const test::Round r = test::RandomRound(rng);
     for (int i = 0; i < 60; ++i) {
       const std::vector<CardValue> play = test::RandomPlay(r, rng, 12);
       ReadingTable table;
       const TypeMask mask = ClassifyPlay(CT::None, play, r.wild, table);
+      // A table reused from earlier plays gives the same readings.
+      ASSERT_EQ(ClassifyPlay(CT::None, play, r.wild, reused), mask);
+      ASSERT_EQ(reused.count, table.count);
+      for (int k = 0; k < table.count; ++k) {
+        const Reading& a = table.rows[static_cast<std::size_t>(k)];
+        const Reading& b = reused.rows[static_cast<std::size_t>(k)];
+        ASSERT_EQ(a.type, b.type);
+        ASSERT_EQ(test::Ranks(a), test::Ranks(b));
+        ASSERT_EQ(a.wildCount, b.wildCount);
+        ASSERT_EQ(test::WildRanks(a, a.wildCount), test::WildRanks(b, b.wildCount));
+      }
       if (mask == 0) continue;
       ++legal;
       for (int k = 0; k < table.count; ++k) {
