@@ -130,8 +130,9 @@ void TableClient::onWindowClosing() {
 }
 
 void TableClient::onSocketConnected() {
-  // Nothing to do: the login send task polls the socket state, so the login
-  // goes out from the pump whether this event comes before or during its wait.
+  // A direct connection needs nothing here: the login send task polls the
+  // socket state. A proxy connection starts its negotiation.
+  guarded([&] { proxyConnected(); });
 }
 
 void TableClient::onSocketClosed() {

@@ -182,8 +182,13 @@ class TableClient {
   // Starts a direct connection (or the proxy negotiation) with the launch
   // parameters; the login goes out from the pump once connected.
   void startConnection();
-  // The SOCKS5 negotiation of ConnectMode 5.
+  // The SOCKS5 negotiation of ConnectMode 5: connect to the proxy; the
+  // requests follow its replies; success writes the login and starts the pump.
   void startProxy();
+  void proxyConnected();
+  void sendProxyRequest();
+  void receiveProxyBytes(std::span<const std::uint8_t> bytes);
+  void handleProxyReply();
   // The Location label at the top of the table.
   void showTableCaption(std::string_view caption);
   // The start button's work when the ready countdown runs out.

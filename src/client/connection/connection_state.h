@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/connection/launch.h"
+#include "client/connection/proxy.h"
 #include "client/connection/pump_tasks.h"
 #include "client/connection/rings.h"
 #include "wire/packet.h"
@@ -26,6 +27,7 @@ struct ConnectionState {
   bool pumpEnabled = false;    // TimerBong should run
   bool loginWaitAnnounced = false;  // message 22 posted for this connection attempt
   bool ringReceiving = false;  // off while a proxy negotiation owns the bytes
+  ProxyNegotiation proxy;
   bool loginPending = false;
   bool loginConfirmed = false;
   bool reconnected = false;

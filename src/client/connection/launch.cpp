@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "wire/gbk.h"
+
 namespace velmora::client {
 namespace {
 
@@ -69,10 +71,12 @@ LaunchParse parseCommandLine(std::string_view commandLine) {
   p.proxyPort = *proxyPort;
   p.proxyUser = fields[8];
   p.proxyPassword = fields[9];
-  if (p.proxyUser.size() > kMaxProxyText) return LaunchFault{"proxy user name longer than 255 characters"};
-  if (p.proxyPassword.size() > kMaxProxyText) return LaunchFault{"proxy password longer than 255 characters"};
-  p.proxyUserLength = static_cast<std::uint8_t>(p.proxyUser.size());
-  p.proxyPasswordLength = static_cast<std::uint8_t>(p.proxyPassword.size());
+  const std::size_t userLength = wire::utf8Length(p.proxyUser);
+  const std::size_t passwordLength = wire::utf8Length(p.proxyPassword);
+  if (userLength > kMaxProxyText) return LaunchFault{"proxy user name longer than 255 characters"};
+  if (passwordLength > kMaxProxyText) return LaunchFault{"proxy password longer than 255 characters"};
+  p.proxyUserLength = static_cast<std::uint8_t>(userLength);
+  p.proxyPasswordLength = static_cast<std::uint8_t>(passwordLength);
   return p;
 }
 

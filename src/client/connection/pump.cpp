@@ -21,8 +21,8 @@ bool isLeaveTable(const wire::Packet& p) {
 
 void TableClient::receiveBytes(std::span<const std::uint8_t> bytes) {
   if (!connection_.ringReceiving) {
-    // A proxy negotiation owns the bytes until it reports success; nothing
-    // reads them before then.
+    // A proxy negotiation owns the bytes until it reports success.
+    receiveProxyBytes(bytes);
     return;
   }
   if (!connection_.receiveRing.append(bytes)) {
@@ -67,7 +67,9 @@ void TableClient::pumpTick() {
     ran(PumpTask::Send);
     if (connection_.sendRing.queuedBytes() < wire::kPacketSize) {
       pump.setFlag(PumpTask::Send, false);
-    } else if (ports_.socket.isConnected()) {
+    } else if (ports_.socket.isConnected() && !connection_.proxy.negotiating()) {
+      // During a proxy negotiation the socket talks to the proxy: queued
+      // packets wait for its success.
       wire::Packet out;
       connection_.sendRing.pop(out);
       ports_.socket.send(out.bytes);
