@@ -98,7 +98,7 @@ QStringList LobbyWindow::receivedMessages() const {
 }
 
 void LobbyWindow::Start() {
-  if (!start_->isEnabled() || seats_->busy() || launcher_.running()) return;
+  if (!start_->isEnabled() || seats_->busy() || (launcher_.running() && !tableLeft_)) return;
   const std::string account = account_->text().trimmed().toStdString();
   if (!IsValidAccountName(account)) {
     ShowStatus(QStringLiteral("The account name must be 1 to 16 printable characters without "
@@ -125,6 +125,13 @@ void LobbyWindow::OnSeated(const SeatTicket& seat) {
     start_->setEnabled(true);
     return;
   }
+  if (launcher_.running()) {
+    // A table that left keeps its used login code; a fresh seat needs a fresh client.
+    Log(QStringLiteral("stopping the idle velmora for the new seat"));
+    launcher_.Stop();
+  }
+  tableLeft_ = false;
+  start_->setEnabled(false);
   ShowStatus(QStringLiteral("Seated at %1:%2 (%3); starting %4")
                  .arg(QString::fromStdString(seat.host))
                  .arg(seat.port)
@@ -140,7 +147,8 @@ void LobbyWindow::OnSeatFailed(const QString& reason) {
 void LobbyWindow::OnTableFinished(int exitCode, bool crashed) {
   ShowStatus(crashed ? QStringLiteral("velmora was stopped by a signal or crashed")
                      : QStringLiteral("velmora ended (exit code %1)").arg(exitCode));
-  start_->setEnabled(true);
+  tableLeft_ = false;
+  start_->setEnabled(!seats_->busy());
 }
 
 void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
@@ -148,6 +156,13 @@ void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
   if (wParam != 0 || lParam != 0) line += QStringLiteral("  (%1, %2)").arg(wParam).arg(lParam);
   messages_->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
   messages_->scrollToBottom();
+  // After "left the table" the player may take a new seat; the table's own
+  // reconnect (22) would reuse a login code the server accepts only once.
+  // A refused login (22) leaves the client idle as well.
+  if (wParam == 0 && lParam == 0 && launcher_.running()) {
+    tableLeft_ = message == kMsgLeft || message == kMsgConnect;
+    start_->setEnabled(tableLeft_ && !seats_->busy());
+  }
   Log(QStringLiteral("link: received %1").arg(line));
 }
 

@@ -54,7 +54,8 @@ class LobbyWindow : public QWidget {
   QLabel* status_;
   QLabel* connections_;
   QListWidget* messages_;
-  QList<QPushButton*> postButtons_;  // usable only while a table is connected
+  QList<QPushButton*> postButtons_;
+  bool tableLeft_ = false;  // the running table client has left its table  // usable only while a table is connected
 };
 
 }  // namespace velmora::lobby

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <csignal>
 #include <thread>
 
 #include "lobby/link_frame.h"
@@ -64,13 +65,14 @@ class Orsetta : public ::testing::Test {
   QString socketPath() const { return dir_.filePath(QStringLiteral("link")); }
   QString recordPath() const { return dir_.filePath(QStringLiteral("launched")); }
 
-  // A table client that writes its argument count, arguments and lobby socket.
-  QString WriteFakeVelmora() {
+  // A table client that appends its argument count, arguments and lobby
+  // socket to the record, and then either ends or stays like a real one.
+  QString WriteFakeVelmora(bool stays = false) {
     const QString path = dir_.filePath(QStringLiteral("velmora"));
     QFile script(path);
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$VELMORA_LOBBY_SOCKET\" > '%1'\n")
-                     .arg(recordPath())
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$VELMORA_LOBBY_SOCKET\" >> '%1'\n%2")
+                     .arg(recordPath(), stays ? QStringLiteral("exec sleep 30\n") : QString())
                      .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -217,6 +219,34 @@ TEST_F(Orsetta, StartAsksForASeatAndStartsTheTableWithTheTenFields) {
   EXPECT_EQ(lines[2], socketPath());
   EXPECT_TRUE(window_.startEnabled());  // the table ended: the player may start again
   EXPECT_FALSE(window_.status().contains(QStringLiteral("Zx81kq0PLmn4Rt7w")));
+}
+
+TEST_F(Orsetta, AfterTheTableLeftStartReplacesTheIdleClientWithAFreshSeat) {
+  WriteFakeVelmora(/*stays=*/true);
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("carol"));
+  auto launches = [this] {
+    QFile record(recordPath());
+    return record.open(QIODevice::ReadOnly) ? record.readAll().count('\n') / 3 : 0;
+  };
+
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launches() == 1; }, kWaitMs));
+  const qint64 firstPid = launcher_.pid();
+  FakeTable table(socketPath());
+  ASSERT_TRUE(table.ok());
+  table.Write({FrameKind::Post, kMsgLoggedIn, 0, 0});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_.receivedMessages().size() == 1; }, kWaitMs));
+  EXPECT_FALSE(window_.startEnabled());  // seated and playing: one table at a time
+
+  table.Write({FrameKind::Post, kMsgLeft, 0, 0});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_.startEnabled(); }, kWaitMs));
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launches() == 2; }, kWaitMs));
+  EXPECT_TRUE(launcher_.running());
+  EXPECT_NE(launcher_.pid(), firstPid);
+  EXPECT_NE(::kill(static_cast<pid_t>(firstPid), 0), 0) << "the idle client was left running";
 }
 
 TEST_F(Orsetta, ASeatThatCannotBeUsedIsReportedAndNothingStarts) {
