@@ -97,8 +97,24 @@ void Server::acceptNext() {
     auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_);
     sessions_.emplace(session->id(), session);
     log("connection " + std::to_string(session->id()) + " from " + session->peer());
-    session->start([this](Session& s, const wire::Packet& p) { onPacket(s, p); },
-                   [this](Session& s) { onClose(s); });
+    session->start(
+        [this](Session& s, const wire::Packet& p) {
+          // A failure behind one packet (the database, say) ends that
+          // connection, never the server.
+          try {
+            onPacket(s, p);
+          } catch (const std::exception& e) {
+            log("connection " + std::to_string(s.id()) + ": " + e.what() + "; closing");
+            s.close();
+          }
+        },
+        [this](Session& s) {
+          try {
+            onClose(s);
+          } catch (const std::exception& e) {
+            log("connection " + std::to_string(s.id()) + " close: " + e.what());
+          }
+        });
     acceptNext();
   });
 }
@@ -198,8 +214,9 @@ void Server::onClose(Session& session) {
     online_.erase(session.account);
     if (session.tableIndex >= 0 && session.seat >= 0 && !stopped_) {
       Table& table = *tables_[session.tableIndex];
-      if (table.roundInProgress()) accounts_.countDisconnection(session.account);
+      const bool midRound = table.roundInProgress();
       table.leave(session.seat);
+      if (midRound) accounts_.countDisconnection(session.account);
     }
   }
   session.tableIndex = -1;
