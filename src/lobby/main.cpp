@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "lobby/launch_line.h"
