@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 namespace velmora::cards {
 namespace {
@@ -30,6 +31,7 @@ Reading& StartRow(ReadingTable& table, ComboType type, int cardCount) {
 }
 
 void AddWild(Reading& row, RankValue rank) {
+  assert(row.wildCount < kMaxWildCards);
   row.wildRanks[row.wildCount] = rank;
   ++row.wildCount;
 }
