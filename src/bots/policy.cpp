@@ -45,7 +45,7 @@ int HandStrength(std::span<const CardValue> hand) {
   return score;
 }
 
-bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 12; }
+bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 10; }
 
 PlayChoice SmallestSingle(std::span<const CardValue> hand) {
   PlayChoice choice;

@@ -208,6 +208,8 @@ Table& Server::tableWithRoom() {
 }
 
 void Server::onClose(Session& session) {
+  // The session object lives until its last pending handler has run.
+  asio::post(io_, [this, id = session.id()] { sessions_.erase(id); });
   log("connection " + std::to_string(session.id()) + " closed" +
       (session.account.empty() ? "" : " (" + session.account + ")"));
   if (!session.account.empty()) {
@@ -215,14 +217,15 @@ void Server::onClose(Session& session) {
     if (session.tableIndex >= 0 && session.seat >= 0 && !stopped_) {
       Table& table = *tables_[session.tableIndex];
       const bool midRound = table.roundInProgress();
-      table.leave(session.seat);
+      const int seat = session.seat;
+      session.tableIndex = -1;
+      session.seat = -1;
+      table.leave(seat);
       if (midRound) accounts_.countDisconnection(session.account);
     }
   }
   session.tableIndex = -1;
   session.seat = -1;
-  // The session object lives until its last pending handler has run.
-  asio::post(io_, [this, id = session.id()] { sessions_.erase(id); });
 }
 
 void Server::sweepIdle() {
