@@ -55,10 +55,38 @@ QImage Bar(int height, bool top) {
     p.setPen(QPen(QColor(0, 0, 0, 18 + grain.bounded(20)), 1));
     p.drawLine(QPointF(0, y), QPointF(kWidth, y + grain.bounded(5) - 2));
   }
+  // The avatars' places: Tou(1) and Tou(2) in the top bar, Tou(0) in the bottom one.
+  const QRectF places[2] = {top ? QRectF(7, 15, 70, 62) : QRectF(10, 17, 85, 90),
+                            top ? QRectF(693, 15, 70, 62) : QRectF()};
+  for (const QRectF& place : places) {
+    if (place.isEmpty()) continue;
+    p.setBrush(QColor(0, 0, 0, 70));
+    p.setPen(QPen(palette::kGoldDeep, 2));
+    p.drawRoundedRect(place.adjusted(-2, -2, 2, 2), 8, 8);
+  }
   // Gold trim along the edge that meets the felt.
   const double trim = top ? height - 4 : 0;
   p.fillRect(QRectF(0, trim, kWidth, 4), palette::kGoldDeep);
   p.fillRect(QRectF(0, trim + 1, kWidth, 1), palette::kGold);
+  return image;
+}
+
+// A plate with its caption on the left and a dark window on the right where
+// the value label (placed by the layout) stands.
+QImage ValuePlate(const QString& caption, double valueLeft) {
+  QImage image = Canvas(80, 40);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 40);
+  g.setColorAt(0, palette::kWood.lighter(130));
+  g.setColorAt(1, palette::kWood.darker(120));
+  p.setBrush(g);
+  p.setPen(QPen(palette::kGoldDeep, 2));
+  p.drawRoundedRect(QRectF(1, 1, 78, 38), 7, 7);
+  p.setBrush(QColor(0x16, 0x30, 0x1c));
+  p.setPen(QPen(palette::kGoldDeep, 1));
+  p.drawRoundedRect(QRectF(valueLeft - 1, 7, 78 - valueLeft, 26), 4, 4);
+  DrawFittedText(p, QRectF(3, 4, valueLeft - 5, 32), caption, palette::kGold, 14);
   return image;
 }
 
@@ -239,8 +267,8 @@ QImage DrawFormPicture(int id) {
     case ids::kTopBar: return Bar(96, true);
     case ids::kBottomBar: return Bar(117, false);
     case ids::kClock: return Clock();
-    case ids::kBaseScorePlate: return Plate(80, 40, "底分", palette::kWood, palette::kGold);
-    case ids::kMultiplierPlate: return Plate(80, 40, "倍数", palette::kWood, palette::kGold);
+    case ids::kBaseScorePlate: return ValuePlate("底分", 32);   // lblDifen stands 32 right of the plate
+    case ids::kMultiplierPlate: return ValuePlate("倍数", 37);  // lblBeishu 37
     case ids::kWildPanel: return WildPanel();
     case ids::kWildFrame: return WildFrame();
     case ids::kLandlordIcon: return LandlordIcon();

@@ -72,9 +72,9 @@ void PlaceSeats(Placer& p, const PictureTables& pictures) {
   const double okLeft[3] = {460, 60, 910}, okTop[3] = {610, 280, 280};
   for (int v = 0; v < 3; ++v)
     Picture(p.at("OK", v, ControlKind::Image, okLeft[v], okTop[v], kReadyWidth, kReadyHeight),
-            pictures.readyMarkPictures[0], false);
-  Picture(p.at("Speak", 1, ControlKind::Image, 8, 280, kBubbleWidth, kBubbleHeight), 0, false);
-  Picture(p.at("Speak", 2, ControlKind::Image, 936, 280, kBubbleWidth, kBubbleHeight), 0, false);
+            pictures.readyMarkPictures[0], false, true);
+  Picture(p.at("Speak", 1, ControlKind::Image, 8, 280, kBubbleWidth, kBubbleHeight), 0, false, true);
+  Picture(p.at("Speak", 2, ControlKind::Image, 936, 280, kBubbleWidth, kBubbleHeight), 0, false, true);
 }
 
 void PlaceButtonRow(Placer& p, const PictureTables& pictures) {
@@ -92,32 +92,35 @@ void PlaceButtonRow(Placer& p, const PictureTables& pictures) {
   Picture(p.at("imgword2", 0, ControlKind::Button, 640, 675, 57, 13), pictures::kPhraseButtons + 2, true);
 }
 
+// The action, bid and call buttons have one picture set for both screens, so
+// they stretch to their scaled size; the button row has its own small set.
 void PlaceActionButtons(Placer& p, const PictureTables& pictures, const TableGeometry& g) {
   double left = 400;
   for (int i = 0; i <= 4; ++i) {
     const int entry = i <= 2 ? 3 * i : 9 + 2 * (i - 3);
-    Picture(p.at("Operation", i, ControlKind::Button, left, 470, 60, 40), pictures.playButtonPictures[entry], false);
+    Picture(p.at("Operation", i, ControlKind::Button, left, 470, 60, 40), pictures.playButtonPictures[entry], false,
+            true);
     left += 1.3 * 60;
   }
   // The last action button stands at the table's right edge, under the others.
   Control& last = p.at("Operation", 5, ControlKind::Button, 0, 470 + 40 + 5, 62, 40);
   last.left = g.tableWidth - last.width - 10;
-  Picture(last, pictures.playButtonPictures[13], false);
+  Picture(last, pictures.playButtonPictures[13], false, true);
 
   for (int i = 0; i <= 3; ++i) {
     const int picture = i < 3 ? pictures.bidButtonPictures[2 * i] : pictures.playButtonPictures[6];
-    Picture(p.at("btnJiaofen", i, ControlKind::Button, 360 + 1.2 * 60 * i, 470, 60, 40), picture, false);
+    Picture(p.at("btnJiaofen", i, ControlKind::Button, 360 + 1.2 * 60 * i, 470, 60, 40), picture, false, true);
   }
   for (int i = 0; i <= 1; ++i) {
     Picture(p.at("btnCallLandlord", i, ControlKind::Button, 450 + 70 * i, 470, 60, 40),
-            pictures.callPictures[8 + 2 * i], false);
+            pictures.callPictures[8 + 2 * i], false, true);
     Picture(p.at("btnCallOption", i, ControlKind::Button, 450 + 70 * i, 470, 60, 40),
-            pictures.callPictures[i == 0 ? 0 : 10], false);
+            pictures.callPictures[i == 0 ? 0 : 10], false, true);
   }
   const double markLeft[3] = {90, 20, 930}, markTop[3] = {550, 350, 350};
   for (int v = 0; v < 3; ++v)
     Picture(p.at("imgCallMark", v, ControlKind::Image, markLeft[v], markTop[v], kCallMarkSize, kCallMarkSize),
-            pictures.callPictures[12], false);
+            pictures.callPictures[12], false, true);
 }
 
 void PlaceCards(Placer& p) {
