@@ -96,6 +96,23 @@ TEST_F(LoginTest, AWrongGuessDoesNotBurnTheGoodCode) {
   EXPECT_EQ((*result)[15], 1);
 }
 
+TEST_F(LoginTest, AReconnectLoginIsRefusedWithCommand29) {
+  TestClient client(server->gamePort());
+  Packet reconnect = loginPacket("erin", seatCode(server->lobbyPort(), "erin"));
+  reconnect[4] = 28;
+  client.send(reconnect);
+  auto result = client.waitFor(29);
+  ASSERT_TRUE(result);
+  EXPECT_NE((*result)[15], 1);
+  EXPECT_TRUE(client.waitForClose());
+}
+
+TEST_F(LoginTest, APacketBeforeTheLoginEndsTheConnection) {
+  TestClient client(server->gamePort());
+  client.send(Packet::withCommand(24));
+  EXPECT_TRUE(client.waitForClose());
+}
+
 TEST_F(LoginTest, EverySeatedPlayerGetsOneSeatPacketPerPlayer) {
   const std::vector<std::string> names = {"ann", "ben", "cat"};
   std::vector<std::unique_ptr<TestClient>> clients;
@@ -128,6 +145,10 @@ TEST_F(LoginTest, EverySeatedPlayerGetsOneSeatPacketPerPlayer) {
       if (name == names[i]) EXPECT_EQ(describedMask, ownMask);
     }
     EXPECT_EQ(described, std::set<std::string>(names.begin(), names.end()));
+    for (const Packet& p : clients[i]->history) {
+      EXPECT_EQ(p[260], clients[0]->history[0][260]) << "one ServerTag on every packet";
+      EXPECT_EQ(p[261], clients[0]->history[0][261]);
+    }
   }
 }
 
