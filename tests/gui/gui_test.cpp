@@ -16,6 +16,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
+#include <QRect>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -166,6 +167,8 @@ struct ScreenCase {
   const char* screenOverride;  // VELMORA_SCREEN, or nullptr for the real screen
   const char* name;      // screenshot file name
   const char* testName;  // gtest parameter name
+  QRect table;           // where the table surface should stand on the screen
+  bool framed;           // drawn inside the skinned window frame
 };
 
 class TableWindowGui : public ::testing::TestWithParam<ScreenCase> {};
@@ -181,16 +184,17 @@ struct ScreenFacts {
 bool Greenish(QRgb c) { return qGreen(c) > qRed(c) + 25 && qGreen(c) > qBlue(c) + 10; }
 bool Brownish(QRgb c) { return qRed(c) > qBlue(c) + 20 && qRed(c) >= qGreen(c) && qRed(c) > 40; }
 
-ScreenFacts Inspect(const QImage& image, int tableWidth, int tableHeight) {
+ScreenFacts Inspect(const QImage& image, const QRect& table) {
   ScreenFacts facts;
   std::set<QRgb> colours;
   int felt = 0, feltTotal = 0, wood = 0, woodTotal = 0;
   for (int y = 0; y < image.height(); y += 2)
     for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y) & 0xF8F8F8);
-  for (int y = tableHeight * 3 / 10; y < tableHeight * 6 / 10; y += 3)
-    for (int x = tableWidth / 5; x < tableWidth * 4 / 5; x += 3, ++feltTotal) felt += Greenish(image.pixel(x, y));
-  const int barY = tableHeight - 6;
-  for (int x = 0; x < tableWidth; x += 2, ++woodTotal) wood += Brownish(image.pixel(x, barY));
+  for (int y = table.height() * 3 / 10; y < table.height() * 6 / 10; y += 3)
+    for (int x = table.width() / 5; x < table.width() * 4 / 5; x += 3, ++feltTotal)
+      felt += Greenish(image.pixel(table.left() + x, table.top() + y));
+  const int barY = table.top() + table.height() - 6;
+  for (int x = 0; x < table.width(); x += 2, ++woodTotal) wood += Brownish(image.pixel(table.left() + x, barY));
   facts.distinctColours = static_cast<int>(colours.size());
   facts.feltShare = feltTotal ? double(felt) / feltTotal : 0;
   facts.woodShareBottom = woodTotal ? double(wood) / woodTotal : 0;
@@ -251,18 +255,25 @@ TEST_P(TableWindowGui, LoggedInTableFillsTheScreen) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), screen.width);
   EXPECT_EQ(image.height(), screen.height);
-  const int tableWidth = screen.screenOverride ? 800 : screen.width;
-  const int tableHeight = screen.screenOverride ? 600 : screen.height;
-  const ScreenFacts facts = Inspect(image, tableWidth, tableHeight);
+  const ScreenFacts facts = Inspect(image, screen.table);
   EXPECT_GT(facts.distinctColours, 300) << file.toStdString();
   EXPECT_GT(facts.feltShare, 0.6) << file.toStdString();
   EXPECT_GT(facts.woodShareBottom, 0.3) << file.toStdString();
+  // Framed: the title strip above the table is the wooden frame, and the
+  // screen outside the 1040 x 796 window stays black.
+  if (screen.framed) {
+    EXPECT_TRUE(Brownish(image.pixel(screen.table.left() + 300, 10))) << file.toStdString();
+    EXPECT_EQ(image.pixel(1100, 900) & 0xFFFFFF, 0u) << file.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TableWindowGui,
-                         ::testing::Values(ScreenCase{1024, 768, nullptr, "1024x768", "Screen1024x768"},
-                                           ScreenCase{800, 600, nullptr, "800x600", "Screen800x600"},
-                                           ScreenCase{1024, 768, "800x600", "override-800x600", "Override800x600"}),
+                         ::testing::Values(ScreenCase{1024, 768, nullptr, "1024x768", "Screen1024x768", {0, 0, 1024, 768}, false},
+                                           ScreenCase{800, 600, nullptr, "800x600", "Screen800x600", {0, 0, 800, 600}, false},
+                                           ScreenCase{1024, 768, "800x600", "override-800x600", "Override800x600",
+                                                      {0, 0, 800, 600}, false},
+                                           ScreenCase{1280, 1024, nullptr, "1280x1024-framed", "Screen1280x1024",
+                                                      {8, 20, 1024, 768}, true}),
                          [](const auto& info) { return std::string(info.param.testName); });
 
 int Grab(int argc, char** argv, const QString& file) {
