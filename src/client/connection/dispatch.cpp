@@ -49,6 +49,9 @@ void TableClient::handleServerPacket(const wire::Packet& packet) {
   }
   if (config_.packetLog) logPacket("接收指令：", packet);
 
+  // Each command has one handler here. A handler that meets a value it cannot
+  // take (a count or index beyond its table) throws PacketFault; the entry
+  // point turns that into restoring the lobby and ending the client.
   switch (static_cast<wire::Command>(command)) {
     case wire::Command::Departure: handleDeparture(packet); break;
     case wire::Command::Login: handleLoginResult(packet); break;
