@@ -48,26 +48,24 @@ bool WaitFor(F done, int ms) {
 
 class Xvfb {
  public:
+  // Xvfb picks a free display itself and writes its number to stdout, so
+  // tests running side by side never share a server.
   bool start(int width, int height) {
-    for (int display = 140; display < 240; ++display) {
-      if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
-          QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
-        continue;
-      process_ = std::make_unique<QProcess>();
-      process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      process_->start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0",
-                               QStringLiteral("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"});
-      if (!process_->waitForStarted(3000)) return false;
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-      if (WaitFor([&] { return QFile::exists(socket) || process_->state() != QProcess::Running; }, 5000) &&
-          process_->state() == QProcess::Running) {
-        display_ = QStringLiteral(":%1").arg(display);
-        return true;
-      }
-      process_->kill();
-      process_->waitForFinished(1000);
-    }
-    return false;
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->start("Xvfb", {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height),
+                             "-nolisten", "tcp"});
+    if (!process_->waitForStarted(3000)) return false;
+    QByteArray out;
+    const bool announced = WaitFor([&] {
+      out.append(process_->readAllStandardOutput());
+      return out.contains('\n') || process_->state() != QProcess::Running;
+    }, 10000);
+    bool ok = false;
+    const int display = out.trimmed().toInt(&ok);
+    if (!announced || !ok || process_->state() != QProcess::Running) return false;
+    display_ = QStringLiteral(":%1").arg(display);
+    return true;
   }
   ~Xvfb() {
     if (process_ && process_->state() == QProcess::Running) {
