@@ -208,6 +208,24 @@ TEST_F(Dispatch, SpectatorEndsWhenAPlayerLeaves) {
   EXPECT_TRUE(f.end.ended());
 }
 
+// A handler that meets a value it cannot take raises PacketFault.
+struct FaultingPresentation : client::PresentationSeams {
+  void resetTableDisplay(client::TableClient&) override { throw client::PacketFault{"picture index 999"}; }
+};
+
+TEST_F(Dispatch, FaultInAHandlerRestoresTheLobbyAndEndsWithoutMessage) {
+  FaultingPresentation faulting;
+  client->setPresentation(faulting);
+  seatOpponents(1);
+  client->scene().main("OK", 1).visible = true;
+  const int restores = fake.lobby.restores();
+  receive(named(23, 1, "carol"));  // both ready: the table is cleared
+  EXPECT_TRUE(fake.end.ended());
+  EXPECT_NE(fake.end.reasons[0].find("picture index 999"), std::string::npos);
+  EXPECT_EQ(fake.lobby.restores(), restores + 1);
+  EXPECT_TRUE(fake.window.messageBoxes.empty());
+}
+
 TEST_F(Dispatch, LoginResultAfterADepartureKeepsTheNewConnection) {
   seatOpponents(1);
   handle(serverPacket(16, 1, 2));  // bob left: dialog up, table closed
