@@ -46,12 +46,20 @@ TEST(CommandLine, SpectatorLineCarriesTheWatchedSeat) {
   EXPECT_EQ(p.serverPort, 8000);
 }
 
+TEST(CommandLine, PortsTakeTheWholeUnsignedRange) {
+  auto parsed = parseCommandLine("alice$c$127.0.0.1$40000$T$5$127.0.0.1$65535$u$p$");
+  ASSERT_TRUE(std::holds_alternative<LaunchParameters>(parsed));
+  EXPECT_EQ(std::get<LaunchParameters>(parsed).serverPort, 40000);
+  EXPECT_EQ(std::get<LaunchParameters>(parsed).proxyPort, 65535);
+}
+
 TEST(CommandLine, EmptyAndFaultyLines) {
   EXPECT_TRUE(std::holds_alternative<EmptyCommandLine>(parseCommandLine("")));
   EXPECT_TRUE(std::holds_alternative<EmptyCommandLine>(parseCommandLine("    ")));
   const std::string longText(256, 'u');
   for (const std::string& line : std::vector<std::string>{
-           "alice$code$127.0.0.1$40000$T$0$$0$$$",  // port beyond 16 bits
+           "alice$code$127.0.0.1$65536$T$0$$0$$$",  // port beyond 16 bits
+           "alice$code$127.0.0.1$-1$T$0$$0$$$",     // negative port
            "alice$code$127.0.0.1$80x0$T$0$$0$$$",   // port not a number
            "alice$code$127.0.0.1$8000$T$direct$$0$$$",
            "alice$code$127.0.0.1$8000$T$0$$$$$",    // proxy port empty

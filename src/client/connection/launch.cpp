@@ -32,6 +32,19 @@ std::optional<std::int16_t> toInt16(std::string_view text) {
   return value;
 }
 
+// A TCP port: the field is declared as a 16-bit number, but a lobby may hand
+// out any port up to 65535 (the system's free ports start at 32768), so the
+// whole unsigned range is taken rather than refusing a working server.
+std::optional<std::uint16_t> toPort(std::string_view text) {
+  text = trimSpaces(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint16_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 LaunchParse parseCommandLine(std::string_view commandLine) {
@@ -58,16 +71,16 @@ LaunchParse parseCommandLine(std::string_view commandLine) {
   p.loginName = fields[0];
   p.loginCode = fields[1];
   p.serverHost = fields[2];
-  auto port = toInt16(fields[3]);
-  if (!port) return LaunchFault{"server port is not a 16-bit integer"};
+  auto port = toPort(fields[3]);
+  if (!port) return LaunchFault{"server port is not a port number"};
   p.serverPort = *port;
   p.tableCaption = fields[4];
   auto mode = toInt16(fields[5]);
   if (!mode) return LaunchFault{"connect mode is not a 16-bit integer"};
   p.connectMode = *mode;
   p.proxyHost = fields[6];
-  auto proxyPort = toInt16(fields[7]);
-  if (!proxyPort) return LaunchFault{"proxy port is not a 16-bit integer"};
+  auto proxyPort = toPort(fields[7]);
+  if (!proxyPort) return LaunchFault{"proxy port is not a port number"};
   p.proxyPort = *proxyPort;
   p.proxyUser = fields[8];
   p.proxyPassword = fields[9];

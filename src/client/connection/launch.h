@@ -18,11 +18,11 @@ struct LaunchParameters {
   std::string loginName;
   std::string loginCode;  // forgotten once the LoginPacket is built
   std::string serverHost;
-  std::int16_t serverPort = 0;
+  std::uint16_t serverPort = 0;
   std::string tableCaption;  // UTF-8
   std::int16_t connectMode = 0;
   std::string proxyHost;
-  std::int16_t proxyPort = 0;
+  std::uint16_t proxyPort = 0;
   std::string proxyUser;
   std::string proxyPassword;
   std::uint8_t proxyUserLength = 0;

@@ -121,8 +121,8 @@ void TableClient::startConnection() {
   connection_.loginWaitAnnounced = false;
   switch (launch.connectMode) {
     case static_cast<std::int16_t>(ConnectMode::Direct):
-      if (launch.serverPort <= 0) faultEnd("server port out of range");
-      ports_.socket.connectTo(launch.serverHost, static_cast<std::uint16_t>(launch.serverPort));
+      if (launch.serverPort == 0) faultEnd("server port out of range");
+      ports_.socket.connectTo(launch.serverHost, launch.serverPort);
       setPumpEnabled(true);
       connection_.pump.arm(PumpTask::LoginSend);
       break;

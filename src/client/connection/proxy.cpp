@@ -63,10 +63,10 @@ void TableClient::startProxy() {
   connection_.ringReceiving = false;
   proxy.state = ProxyState::Idle;
   proxy.resetBuffer();
-  if (launch.proxyPort <= 0) faultEnd("proxy port out of range");
+  if (launch.proxyPort == 0) faultEnd("proxy port out of range");
   if (ports_.socket.state() != SocketState::Closed) ports_.socket.close();
   proxy.awaitingSocket = true;
-  ports_.socket.connectTo(launch.proxyHost, static_cast<std::uint16_t>(launch.proxyPort));
+  ports_.socket.connectTo(launch.proxyHost, launch.proxyPort);
   // The greeting goes out from onSocketConnected, so nothing here waits for
   // the proxy and the table keeps working while it answers.
 }
@@ -95,7 +95,7 @@ void TableClient::sendProxyRequest() {
       proxy.state = ProxyState::AwaitingAuthentication;
       break;
     case ProxyState::ConnectDue:
-      message = proxyConnectRequest(launch.serverHost, static_cast<std::uint16_t>(launch.serverPort));
+      message = proxyConnectRequest(launch.serverHost, launch.serverPort);
       proxy.state = ProxyState::AwaitingConnect;
       break;
     default:
