@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <future>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "server/server.h"
@@ -71,6 +72,9 @@ void Server::startLobbyApi() {
     lobbyPort_ = settings_.lobbyPort;
   }
   httpThread_ = std::thread([this] { http_->listen_after_bind(); });
+  // A stop() that came before the listening loop runs would be missed and
+  // leave the thread listening for ever: wait until it runs.
+  for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace velmora::server
