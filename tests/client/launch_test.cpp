@@ -163,7 +163,7 @@ TEST_F(ClientTest, SecondCopyWarnsRestoresTheLobbyAndEnds) {
 }
 
 TEST_F(ClientTest, FaultyLaunchLineRestoresTheLobbyAndEndsWithoutMessage) {
-  client->load("alice$code$127.0.0.1$40000$T$0$$0$$$");
+  client->load("alice$code$127.0.0.1$70000$T$0$$0$$$");
   EXPECT_TRUE(fake.end.ended());
   EXPECT_EQ(fake.lobby.restores(), 2);  // the load's own, then the fault path's
   EXPECT_TRUE(fake.window.messageBoxes.empty());
