@@ -14,7 +14,11 @@ namespace velmora::client::qt {
 
 struct PortSet {
   explicit PortSet(FrontEnd& front)
-      : socket(front), timers(front), lobby(front), files(ProgramFolder()), window(front, files.folder()) {}
+      : socket(front),
+        timers(front),
+        lobby([&front](std::uint32_t message) { front.deliver([message](TableClient& c) { c.onLobbyMessage(message); }); }),
+        files(ProgramFolder()),
+        window(front, files.folder()) {}
   SocketPortQt socket;
   TimerPortQt timers;
   EventLoopPortQt events;

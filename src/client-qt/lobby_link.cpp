@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <unistd.h>
 
-#include "front_end.h"
 
 namespace velmora::client::qt {
 namespace {
@@ -33,7 +32,7 @@ QString LobbySocketPath() {
   return QStringLiteral("/tmp/Orsetta-%1").arg(::getuid());
 }
 
-LobbyLink::LobbyLink(FrontEnd& front) : front_(front) {
+LobbyLink::LobbyLink(std::function<void(std::uint32_t)> onPost) : onPost_(std::move(onPost)) {
   QObject::connect(&socket_, &QLocalSocket::readyRead, [this] {
     drainFrames();
     // Posts that arrive while a system command waits for its reply are
@@ -99,7 +98,7 @@ void LobbyLink::deliverPosts() {
   while (!posts_.empty()) {
     const std::uint32_t message = posts_.front();
     posts_.pop_front();
-    front_.deliver([message](TableClient& c) { c.onLobbyMessage(message); });
+    onPost_(message);
   }
 }
 

@@ -9,19 +9,20 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "client/platform/lobby_port.h"
 
 namespace velmora::client::qt {
-
-class FrontEnd;
 
 // VELMORA_LOBBY_SOCKET, else $XDG_RUNTIME_DIR/Orsetta, else /tmp/Orsetta-<uid>.
 QString LobbySocketPath();
 
 class LobbyLink final : public LobbyPort {
  public:
-  explicit LobbyLink(FrontEnd& front);
+  // onPost receives the lobby's posted message numbers, never in the middle
+  // of a wait for a reply.
+  explicit LobbyLink(std::function<void(std::uint32_t)> onPost);
   bool lobbyExists() override;
   void post(std::uint32_t number) override;
   bool sendSystemCommand(LobbyCommand command) override;
@@ -34,7 +35,7 @@ class LobbyLink final : public LobbyPort {
   void drainFrames();
   void deliverPosts();
 
-  FrontEnd& front_;
+  std::function<void(std::uint32_t)> onPost_;
   QLocalSocket socket_;
   QByteArray partial_;
   std::deque<std::uint32_t> posts_;
