@@ -94,7 +94,7 @@ void Server::acceptNext() {
       if (ec != asio::error::operation_aborted && !stopped_) acceptNext();
       return;
     }
-    auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_);
+    auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_, now_);
     sessions_.emplace(session->id(), session);
     log("connection " + std::to_string(session->id()) + " from " + session->peer());
     session->start(
@@ -232,7 +232,7 @@ void Server::sweepIdle() {
   sweepTimer_.expires_after(std::chrono::seconds(1));
   sweepTimer_.async_wait([this](const std::error_code& ec) {
     if (ec || stopped_) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     const auto limit = std::chrono::seconds(settings_.idleSeconds);
     std::vector<std::shared_ptr<Session>> silent;
     for (auto& [id, session] : sessions_) {

@@ -9,8 +9,8 @@ constexpr std::size_t kMaxQueuedPackets = 512;
 
 }  // namespace
 
-Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag)
-    : socket_(std::move(socket)), id_(id), serverTag_(serverTag), lastHeard_(std::chrono::steady_clock::now()) {
+Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now)
+    : socket_(std::move(socket)), id_(id), serverTag_(serverTag), now_(std::move(now)), lastHeard_(now_()) {
   std::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
   peer_ = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -30,7 +30,7 @@ void Session::readNext() {
       close();
       return;
     }
-    lastHeard_ = std::chrono::steady_clock::now();
+    lastHeard_ = now_();
     onPacket_(*this, incoming_);
     if (open_) readNext();
   });

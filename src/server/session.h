@@ -20,7 +20,8 @@ class Session : public std::enable_shared_from_this<Session> {
   using PacketHandler = std::function<void(Session&, const wire::Packet&)>;
   using CloseHandler = std::function<void(Session&)>;
 
-  Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag);
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+  Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now);
 
   void start(PacketHandler onPacket, CloseHandler onClose);
   void send(const wire::Packet& packet);
@@ -52,6 +53,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool closeWhenSent_ = false;
   bool open_ = true;
+  Now now_;
   std::chrono::steady_clock::time_point lastHeard_;
   PacketHandler onPacket_;
   CloseHandler onClose_;

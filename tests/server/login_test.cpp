@@ -113,6 +113,21 @@ TEST_F(LoginTest, APacketBeforeTheLoginEndsTheConnection) {
   EXPECT_TRUE(client.waitForClose());
 }
 
+TEST_F(LoginTest, SilentConnectionsAreClosedUnlessTheyWaitForOthers) {
+  TestClient waiting(server->gamePort());
+  ASSERT_TRUE(waiting.login(server->lobbyPort(), "wanda"));
+  Packet start = Packet::withCommand(16);
+  start.setSubCommand(1);
+  waiting.send(start);
+  ASSERT_TRUE(waiting.waitFor(23)) << "ready mark";
+  TestClient silent(server->gamePort());
+  ASSERT_TRUE(silent.login(server->lobbyPort(), "sid"));
+  server->advanceClock(std::chrono::seconds(61));
+  EXPECT_TRUE(silent.waitForClose());
+  EXPECT_TRUE(waiting.waitFor(21)) << "the silent player's departure is announced";
+  EXPECT_FALSE(waiting.waitForClose(1500ms)) << "a ready player waiting for others stays";
+}
+
 TEST_F(LoginTest, EverySeatedPlayerGetsOneSeatPacketPerPlayer) {
   const std::vector<std::string> names = {"ann", "ben", "cat"};
   std::vector<std::unique_ptr<TestClient>> clients;
