@@ -24,11 +24,11 @@ struct LaunchError {
   std::string reason;  // names the field; never contains the code
 };
 
-// The table client reads the port as a signed 16-bit number and writes the
-// account and code into fixed places of its login packet, so a seat that
-// breaks those limits is refused here with a reason rather than handed to a
-// client that would fail silently.
-inline constexpr int kMaxTablePort = 32767;
+// The table client takes ports 1..65535 and writes the account and code into
+// fixed places of its login packet, so a seat that breaks those limits is
+// refused here with a reason rather than handed to a client that would fail
+// silently.
+inline constexpr int kMaxTablePort = 65535;
 inline constexpr std::size_t kMaxAccountLength = 16;
 inline constexpr std::size_t kMaxCodeLength = 200;
 

@@ -74,7 +74,7 @@ TEST(LaunchLine, RefusesSeatsTheTableCannotTake) {
     void (*spoil)(SeatTicket&);
   };
   const Case cases[] = {
-      {"port above signed 16 bits", [](SeatTicket& s) { s.port = 40000; }},
+      {"port above 16 bits", [](SeatTicket& s) { s.port = 70000; }},
       {"port zero", [](SeatTicket& s) { s.port = 0; }},
       {"separator in caption", [](SeatTicket& s) { s.caption = "a$b"; }},
       {"separator in code", [](SeatTicket& s) { s.code = "abc$def"; }},

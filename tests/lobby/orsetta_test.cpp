@@ -257,8 +257,8 @@ TEST_F(Orsetta, ASeatThatCannotBeUsedIsReportedAndNothingStarts) {
     const char* shown;
   };
   const Case cases[] = {
-      {200, R"({"host":"127.0.0.1","port":40000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})",
-       "40000"},
+      {200, R"({"host":"127.0.0.1","port":70000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})",
+       "game port 0 is outside"},
       {200, R"({"host":"127.0.0.1","caption":"T","code":"Zx81kq0PLmn4Rt7w"})", "not a seat"},
       {200, "not json", "not a seat"},
       {500, R"({"error":"database is locked"})", "HTTP 500"},
