@@ -1,6 +1,7 @@
 #include "advert_fetcher.h"
 
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
 
@@ -51,8 +52,14 @@ void AdvertFetcher::finished(int pane, QNetworkReply* reply) {
       return;
     }
   } else if (type.startsWith("text/html")) {
-    // Parsed for its text only: no script, style or link is ever acted on.
-    view.text = QTextDocumentFragment::fromHtml(QString::fromUtf8(body)).toPlainText().simplified();
+    // Parsed for its text only: scripts and styles are dropped unread, and no
+    // link or resource in the page is ever followed.
+    QString html = QString::fromUtf8(body);
+    static const QRegularExpression kCode(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    html.remove(kCode);
+    view.text = QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
   } else if (type.startsWith("text/") || type.isEmpty()) {
     view.text = QString::fromUtf8(body).simplified();
   } else {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,6 +121,49 @@ class FakeLobby {
   std::map<QLocalSocket*, QByteArray> buffers_;
 };
 
+// The advertisement pages: /ad1 a page with a script that must never run or
+// show, /ad2 a picture in a colour the screenshot can find.
+class FakeWebServer {
+ public:
+  static constexpr QRgb kAdColour = 0xFFFF8000;
+  bool listen() {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { answer(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    return server_.listen(QHostAddress::LocalHost, 0);
+  }
+  QString address(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+  int requests = 0;
+
+ private:
+  void answer(QTcpSocket* s) {
+    QByteArray& request = requests_[s];
+    request.append(s->readAll());
+    if (!request.contains("\r\n\r\n")) return;
+    ++requests;
+    QByteArray body, type;
+    if (request.startsWith("GET /ad2")) {
+      QImage image(300, 75, QImage::Format_RGB32);
+      image.fill(kAdColour);
+      QBuffer buffer(&body);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      type = "image/png";
+    } else {
+      body = "<html><head><script>document.write('SCRIPT RAN')</script></head><body><b>Velmora</b> ad</body></html>";
+      type = "text/html; charset=utf-8";
+    }
+    s->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body);
+    s->disconnectFromHost();
+  }
+  QTcpServer server_;
+  std::map<QTcpSocket*, QByteArray> requests_;
+};
+
 // Accepts the login and answers it with an accepted login result.
 class FakeServer {
  public:
@@ -135,6 +179,8 @@ class FakeServer {
             result[9] = 3;   // missed-turn limit
             result[11] = 20;  // clock seconds
             result[15] = 1;  // accepted
+            result.replace(16, adAddress1.size(), adAddress1);    // first advertisement page
+            result.replace(166, adAddress2.size(), adAddress2);  // second
             s->write(result);
             s->flush();
             answered = true;
@@ -153,6 +199,7 @@ class FakeServer {
   quint16 port() const { return server_.serverPort(); }
   bool answered = false;
   QByteArray login;
+  QByteArray adAddress1, adAddress2;
 
  private:
   QTcpServer server_;
@@ -209,8 +256,12 @@ TEST_P(TableWindowGui, LoggedInTableFillsTheScreen) {
   ASSERT_TRUE(folder.isValid());
   FakeLobby lobby;
   ASSERT_TRUE(lobby.listen(folder.filePath("lobby")));
+  FakeWebServer web;
+  ASSERT_TRUE(web.listen());
   FakeServer server;
   ASSERT_TRUE(server.listen());
+  server.adAddress1 = web.address("/ad1").toLatin1();
+  server.adAddress2 = web.address("/ad2").toLatin1();
 
   QProcess velmora;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -233,7 +284,8 @@ TEST_P(TableWindowGui, LoggedInTableFillsTheScreen) {
   ASSERT_EQ(velmora.state(), QProcess::Running)
       << velmora.readAllStandardError().toStdString();
   EXPECT_EQ(server.login.mid(16, 5), QByteArray("alice"));
-  // Let the window paint what the login changed.
+  // Both advertisement pages fetched; then let the window paint.
+  EXPECT_TRUE(WaitFor([&] { return web.requests >= 2; }, 5000));
   WaitFor([] { return false; }, 600);
   ASSERT_EQ(velmora.state(), QProcess::Running) << velmora.readAllStandardError().toStdString();
 
@@ -259,6 +311,11 @@ TEST_P(TableWindowGui, LoggedInTableFillsTheScreen) {
   EXPECT_GT(facts.woodShareBottom, 0.3) << file.toStdString();
   // Framed: the title strip above the table is the wooden frame, and the
   // screen outside the 1040 x 796 window stays black.
+  // The picture advertisement stands on its place in the top bar (imgAd2 at
+  // 360, 8 design pixels).
+  const double scale = screen.table.width() / 1024.0;
+  const QPoint adCentre(screen.table.left() + int(510 * scale), screen.table.top() + int(45 * scale));
+  EXPECT_EQ(image.pixel(adCentre) & 0xFFFFFF, FakeWebServer::kAdColour & 0xFFFFFF) << file.toStdString();
   if (screen.framed) {
     EXPECT_TRUE(Brownish(image.pixel(screen.table.left() + 300, 10))) << file.toStdString();
     EXPECT_EQ(image.pixel(1100, 900) & 0xFFFFFF, 0u) << file.toStdString();
