@@ -25,6 +25,7 @@ int levelForPoints(std::int64_t points, const std::array<std::int64_t, 40>& thre
 
 bool isValidAccountName(const std::string& name) {
   if (name.empty() || name.size() > 16) return false;
+  if (name.rfind("bot-", 0) == 0) return false;  // bot accounts are the server's own
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!ok) return false;

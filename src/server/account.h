@@ -32,7 +32,8 @@ struct Account {
 const std::string& levelTitle(int level);
 // The level reached with `points`.
 int levelForPoints(std::int64_t points, const std::array<std::int64_t, 40>& thresholds);
-// Account names are plain ASCII letters, digits, '_' and '-', 1..16 bytes.
+// Account names are plain ASCII letters, digits, '_' and '-', 1..16 bytes;
+// names starting with "bot-" belong to the server's bots.
 bool isValidAccountName(const std::string& name);
 
 }  // namespace velmora::server

@@ -66,6 +66,14 @@ TEST_F(LoginTest, BadCodesAreRefusedAndTheConnectionCloses) {
   }
 }
 
+TEST_F(LoginTest, TheLobbyApiRefusesBadNamesAndBotNames) {
+  EXPECT_TRUE(seatCode(server->lobbyPort(), "bot-1").empty());
+  EXPECT_TRUE(seatCode(server->lobbyPort(), "").empty());
+  EXPECT_TRUE(seatCode(server->lobbyPort(), "seventeen-letters").empty());
+  EXPECT_TRUE(seatCode(server->lobbyPort(), "a b").empty());
+  EXPECT_FALSE(seatCode(server->lobbyPort(), "sixteen_letters_").empty());
+}
+
 TEST_F(LoginTest, ACodeWorksOnce) {
   const std::string code = seatCode(server->lobbyPort(), "carol");
   {
