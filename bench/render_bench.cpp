@@ -97,7 +97,8 @@ void RenderTable(benchmark::State& state, ScreenSize screen) {
   FullTable table(screen);
   velmora::client::qt::PictureCache pictures;
   velmora::client::qt::ScenePainter painter(pictures);
-  QImage image(screen.width, screen.height, QImage::Format_ARGB32_Premultiplied);
+  // The format of the window's backing store on a 24-bit X screen.
+  QImage image(screen.width, screen.height, QImage::Format_RGB32);
   {
     QPainter warm(&image);  // decode and scale the pictures once, as the client does
     painter.paint(warm, table.scene, "MainForm");

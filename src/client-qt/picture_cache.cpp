@@ -16,7 +16,9 @@ const QImage* PictureCache::picture(int id) {
   auto it = pictures_.find(id);
   if (it == pictures_.end()) {
     QImage image(QStringLiteral(":/pictures/%1.png").arg(id));
-    if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Opaque pictures stay without alpha: the table surface is then a copy, not a blend.
+    if (!image.isNull())
+      image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     it = pictures_.emplace(id, std::move(image)).first;  // a missing id is remembered as null
   }
   return it->second.isNull() ? nullptr : &it->second;

@@ -14,8 +14,9 @@ QImage Canvas(int width, int height) {
   return image;
 }
 
+// Opaque pictures carry no alpha channel, so drawing them is a plain copy.
 QImage Filled(int width, int height, const QColor& colour) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  QImage image(width, height, QImage::Format_RGB32);
   image.fill(colour);
   return image;
 }
