@@ -17,6 +17,7 @@ TEST(Seats, SeatToViewFromEveryOwnSeat) {
       {4, 1, 1}, {4, 2, 2}, {4, 4, 0},  // own seat 2
       {0, 1, 0}, {0, 2, 1}, {0, 4, 2},  // own seat not known yet
       {1, 15, 0}, {1, 8, 0},            // not a single seat: by its highest bit
+      {16, 1, 2}, {128, 1, 2}, {128, 4, 1},  // an own byte that is no seat still gives a view
   };
   for (const Case& c : cases) EXPECT_EQ(SeatToView(c.mask, c.own), c.view) << c.own << " " << c.mask;
 }

@@ -25,9 +25,10 @@ constexpr int BitIndex(unsigned mask) {
 }
 
 // View position of a seat mask, relative to the local player's own mask
-// (0 while unknown).
+// (0 while unknown). Masks that are not a single seat still give 0..2, so the
+// view can index the per-seat arrays whatever byte a packet carried.
 constexpr int SeatToView(unsigned mask, unsigned ownMask) {
-  return (BitIndex(mask) - BitIndex(ownMask) + 3) % 3;
+  return ((BitIndex(mask) - BitIndex(ownMask)) % 3 + 3) % 3;
 }
 
 // Who acts after view v: 0 -> 2 -> 1 -> 0.
