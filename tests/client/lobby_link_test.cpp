@@ -57,6 +57,22 @@ TEST_F(LobbyLink, LeaveRequestAfterTheRoundLeavesAndAnswers1024) {
   EXPECT_EQ(written(), before + 1);
 }
 
+// A leave the lobby asks for clears the last round off the table as the
+// player's own leaves do.
+TEST_F(LobbyLink, LeavesAtTheLobbysRequestClearTheLastRoundsCards) {
+  for (std::uint32_t message : {771u, 1024u}) {
+    client->scene().main("cardImage0", 3).visible = true;
+    client->scene().main("imgDizhu").visible = true;
+    client->round().slots[0].cardCount = 17;
+    client->round().slots[1].cardCount = 5;
+    fake.lobbySends(message);
+    EXPECT_FALSE(client->scene().main("cardImage0", 3).visible) << message;
+    EXPECT_FALSE(client->scene().main("imgDizhu").visible) << message;
+    EXPECT_EQ(client->round().slots[0].cardCount, 0) << message;
+    EXPECT_EQ(client->round().slots[1].cardCount, 0) << message;
+  }
+}
+
 TEST_F(LobbyLink, ConnectOrderAfterALeaveLogsInAgain) {
   fake.lobbySends(1024);
   ASSERT_EQ(fake.socket.state(), client::SocketState::Closed);

@@ -144,6 +144,9 @@ class TableClient {
   void postToLobby(std::uint32_t number);
 
   void closeTable();
+  // CloseTable followed by ResetSeats and ResetTableDisplay: a table left at
+  // the lobby's request.
+  void clearClosedTable();
   void resetRound();
   void resetSeats();
   void resetTableDisplay() { seams_->resetTableDisplay(*this); }

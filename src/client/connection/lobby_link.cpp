@@ -79,6 +79,14 @@ void TableClient::closeTable() {
   connection_.hiddenNoCounting = false;
 }
 
+void TableClient::clearClosedTable() {
+  // Like every other leave, the lobby's leaves take the last round's cards
+  // and seats off the table too, so the next table starts clean.
+  closeTable();
+  resetSeats();
+  resetTableDisplay();
+}
+
 void TableClient::returnToLobbyAndClear() {
   ports_.window.minimise();
   scene_.form("MainForm").minimised = true;
@@ -143,13 +151,13 @@ void TableClient::lobbyMessageHandler(std::uint32_t number) {
         postToLobby(lobby_message::kRoundRunning);
       } else {
         leaveIfConnected();
-        closeTable();
+        clearClosedTable();
         postToLobby(lobby_message::kLeft);
       }
       break;
     case lobby_message::kLeft:
       leaveIfConnected();
-      closeTable();
+      clearClosedTable();
       break;
     case lobby_message::kConnect:
       // The watch would take the socket closed for a new connection as a lost
