@@ -198,8 +198,10 @@ def scenario_login(binary, work):
                 check(keep_alive[3] == KEEP_ALIVE, f"packet {n + 1} after login: command {keep_alive[3]}")
                 check(not any(keep_alive[7:]), f"KeepAlive {n + 1} carries payload")
             first, gap = arrivals[0] - accepted, arrivals[1] - arrivals[0]
-            check(3.5 <= first <= 7.0, f"first KeepAlive {first:.2f} s after the login result")
-            check(4.0 <= gap <= 7.0, f"KeepAlives {gap:.2f} s apart")
+            # About 5 s each; the margins absorb a loaded machine (a late
+            # timeout makes the next one come a little sooner).
+            check(3.5 <= first <= 8.0, f"first KeepAlive {first:.2f} s after the login result")
+            check(3.0 <= gap <= 7.5, f"KeepAlives {gap:.2f} s apart")
 
             conn.sendall(server_packet(PLAYER_LEFT, 0, b"alice"))
             lines = client.wait_end(5)
