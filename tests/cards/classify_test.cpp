@@ -186,6 +186,25 @@ TEST(Classify, ReadingLimitOfTen) {
   }
 }
 
+TEST(Classify, ThreeWildCardsWithAJokerFillTheTable) {
+  // No bomb: every triple 3..2 with the joker attached would be a reading,
+  // but the tenth fills the table, so the play is refused with the first
+  // ten readings (triples 3..Q) left in the table.
+  for (const CT wanted : {CT::None, CT::TripleWithSingle}) {
+    SCOPED_TRACE(Code(wanted));
+    ReadingTable table;
+    EXPECT_EQ(ClassifyPlay(wanted, std::vector<CardValue>{N(16), Wc(7, 0), Wc(7, 1), Wc(7, 2)}, kW7C4, table), 0);
+    ASSERT_EQ(table.count, kMaxReadings);
+    for (int i = 0; i < kMaxReadings; ++i) {
+      const Reading& row = table.rows[static_cast<std::size_t>(i)];
+      const int r = 3 + i;
+      EXPECT_EQ(row.type, CT::TripleWithSingle);
+      EXPECT_EQ(test::Ranks(row), (std::vector<int>{r, r, r, 16}));
+      EXPECT_EQ(test::WildRanks(row, 3), (std::vector<int>{r, r, r}));
+    }
+  }
+}
+
 TEST(Classify, ChainSearchRestoresTheCounts) {
   RankCounts counts = RankCountsOf(Join(Naturals({5, 6}), {w, w, w}));
   const RankCounts before = counts;
