@@ -52,6 +52,24 @@ TEST_F(HoverTest, OfferedCallDecidesTheHighlightedPicture) {
   EXPECT_EQ(At("btnCallOption", 0).pictureId, 362);
 }
 
+TEST_F(HoverTest, CallOptionFacesFollowTheOffer) {
+  struct Case { int offeredCall; bool grab; int index; int normal, highlighted; };
+  const Case cases[] = {
+      {1, false, 0, 360, 361}, {4, false, 0, 366, 367}, {5, false, 0, 368, 369},
+      {6, false, 0, 370, 371}, {5, true, 0, 386, 387},  {5, true, 1, 388, 389},
+      {2, false, 1, 184, 185},  // every offer but the grab choice: "过" beside it
+      {6, false, 1, 184, 185},
+  };
+  for (const Case& c : cases) {
+    round.offeredCall = static_cast<std::int16_t>(c.offeredCall);
+    round.grabChoiceOpen = c.grab;
+    Move("btnCallOption", c.index);
+    EXPECT_EQ(At("btnCallOption", c.index).pictureId, c.highlighted) << c.offeredCall << c.grab << c.index;
+    Move("Pic1");
+    EXPECT_EQ(At("btnCallOption", c.index).pictureId, c.normal) << c.offeredCall << c.grab << c.index;
+  }
+}
+
 TEST_F(HoverTest, DisabledButtonsAndUnknownIndicesStayAsTheyAre) {
   At("Operation", 0).enabled = false;
   const int before = At("Operation", 0).pictureId;
@@ -73,6 +91,19 @@ TEST_F(HoverTest, WindowButtonsRestoreOncePerHighlight) {
   EXPECT_EQ(At("ImgMin").pictureId, 4242);
   Move("ImgMin");
   EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 2).pictureId);
+}
+
+TEST_F(HoverTest, FramePiecesCountAsTheBareWindow) {
+  for (const char* frame : {"FrameSkin", "LbMove", "lcaption"}) {
+    Move("ImgClose");
+    ASSERT_EQ(At("ImgClose").pictureId, At("ImgClose", 2).pictureId);
+    Move(frame, frame[0] == 'F' ? 1 : 0);  // off the button, onto the title strip
+    EXPECT_EQ(At("ImgClose").pictureId, At("ImgClose", 1).pictureId) << frame;
+    Move("ImgMin");  // the shared flag is clear again
+    EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 2).pictureId) << frame;
+    Move(frame, 2);
+    EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 1).pictureId) << frame;
+  }
 }
 
 TEST_F(HoverTest, InfoPanelHidesOverTheBars) {

@@ -44,6 +44,12 @@ void CopyWindowButtonFace(Scene& scene, int element) {
     scene.main(name, 0).pictureId = scene.main(name, element).pictureId;
 }
 
+// The frame is painted onto the window itself, and the title strip's labels
+// lie on it; the pointer over any of them is over the bare window.
+bool IsBareWindow(std::string_view name) {
+  return name.empty() || name == "MainForm" || name == "FrameSkin" || name == "LbMove" || name == "lcaption";
+}
+
 }  // namespace
 
 std::optional<std::pair<ButtonFamily, int>> HoverButtonOf(std::string_view name, int index) {
@@ -82,7 +88,7 @@ ButtonFaces FacesOf(ButtonFamily family, int index, const PictureTables& t, cons
     case ButtonFamily::CallOption: {
       if (index == 1)
         return round.grabChoiceOpen ? ButtonFaces{pictures::kBlindGrabButtons + 2, pictures::kBlindGrabButtons + 3}
-                                    : ButtonFaces{t.callPictures[10], t.callPictures[11]};
+                                    : ButtonFaces{t.playButtonPictures[6], t.playButtonPictures[7]};  // 过
       const int call = round.offeredCall;
       if (call >= 1 && call <= 4) return {t.callPictures[2 * (call - 1)], t.callPictures[2 * (call - 1) + 1]};
       if (call == 5)
@@ -151,7 +157,7 @@ void PointerMoved(Scene& scene, TableView& view, const RoundState& round, std::s
   } else if (name == "Pic1" || name == "imgDilan") {
     RestoreAll(scene, view, round);
     HideInfoPanel(scene);
-  } else if (name.empty() || name == "MainForm") {
+  } else if (IsBareWindow(name)) {
     RestoreWindowButtons(scene, view);
   } else if (name == "imgDinglan") {
     HideInfoPanel(scene);

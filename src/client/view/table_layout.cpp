@@ -115,7 +115,7 @@ void PlaceActionButtons(Placer& p, const PictureTables& pictures, const TableGeo
     Picture(p.at("btnCallLandlord", i, ControlKind::Button, 450 + 70 * i, 470, 60, 40),
             pictures.callPictures[8 + 2 * i], false, true);
     Picture(p.at("btnCallOption", i, ControlKind::Button, 450 + 70 * i, 470, 60, 40),
-            pictures.callPictures[i == 0 ? 0 : 10], false, true);
+            i == 0 ? pictures.callPictures[0] : pictures.playButtonPictures[6], false, true);
   }
   const double markLeft[3] = {90, 20, 930}, markTop[3] = {550, 350, 350};
   for (int v = 0; v < 3; ++v)
