@@ -69,7 +69,7 @@ const std::map<std::string, Option>& optionTable() {
                   }}},
       {"--wild-cards", number<int>("WildCardCount 0..4 (default 4)", 0, 4,
                                    [](ServerSettings& s) -> int& { return s.table.wildCardCount; })},
-      {"--base-score", number<std::int64_t>("base score of a round (default 10)", 1, 1'000'000,
+      {"--base-score", number<std::int64_t>("base score of a round, 1..32767 (default 10)", 1, kMaxBaseScore,
                                             [](ServerSettings& s) -> std::int64_t& { return s.table.baseScore; })},
       {"--turn-seconds", number<int>("play clock, DefaultClockSeconds (default 20)", 5, 120,
                                      [](ServerSettings& s) -> int& { return s.table.turnClockSeconds; })},

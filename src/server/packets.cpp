@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/settings.h"
 #include "wire/byte_order.h"
 #include "wire/commands.h"
 #include "wire/text.h"
@@ -133,7 +134,7 @@ Packet landlordByCall(int landlordSeat, std::span<const CardValue, 3> bottom, st
   p[9] = seatMask(landlordSeat);
   p[11] = kAnnounceLandlord;
   writeCards(p, 16, bottom, 3);
-  wire::writeBE<std::uint16_t>(p, 30, std::min<std::uint16_t>(baseScore, 0x7FFF));
+  wire::writeBE<std::uint16_t>(p, 30, static_cast<std::uint16_t>(std::min<std::int64_t>(baseScore, kMaxBaseScore)));
   return p;
 }
 

@@ -13,6 +13,10 @@ namespace velmora::server {
 // bidding and the blind grab with doubling calls plug in beside it.
 enum class CallingKind : std::uint8_t { CallLandlord };
 
+// The landlord packet carries the base score in 15 bits (its high byte stays
+// below 128), and the score sheet shows that figure.
+inline constexpr std::int64_t kMaxBaseScore = 0x7FFF;
+
 struct TableSettings {
   CallingKind calling = CallingKind::CallLandlord;
   int wildCardCount = 4;          // 0..4 cards of the wild rank carry the wild mark

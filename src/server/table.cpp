@@ -206,6 +206,7 @@ void Table::startRound() {
 void Table::clearRound() {
   cancelTurnTimers();
   landlord_ = -1;
+  roundBaseScore_ = 0;
   turn_ = -1;
   lastOwner_ = -1;
   last_ = cards::LastPlay{};
@@ -235,9 +236,10 @@ void Table::askSeat(int seat, std::chrono::seconds clientClock) {
 void Table::landlordChosen(int seat, std::int64_t baseScore) {
   cancelTurnTimers();
   landlord_ = seat;
+  roundBaseScore_ = std::clamp<std::int64_t>(baseScore, 0, kMaxBaseScore);
   Seat& s = seats_[seat];
   for (auto card : deal_.bottom) s.cards[s.count++] = card;
-  broadcast(landlordByCall(seat, deal_.bottom, static_cast<std::uint16_t>(std::clamp<std::int64_t>(baseScore, 0, 0x7FFF))));
+  broadcast(landlordByCall(seat, deal_.bottom, static_cast<std::uint16_t>(roundBaseScore_)));
   phase_ = Phase::Playing;
   last_ = cards::LastPlay{};
   lastOwner_ = seat;

@@ -143,6 +143,9 @@ class Table final : private CallingTable {
   Deal deal_;
   cards::WildFacts wild_;
   int landlord_ = -1;
+  // The base score of the round as the landlord packet carried it; the
+  // settlement counts from the same figure the score sheet shows.
+  std::int64_t roundBaseScore_ = 0;
   int turn_ = -1;
   int lastOwner_ = -1;
   cards::LastPlay last_;

@@ -28,7 +28,7 @@ void Table::settle(int winner) {
   const int farmerA = (landlord_ + 1) % 3, farmerB = (landlord_ + 2) % 3;
   facts.spring = facts.landlordWon && seats_[farmerA].plays == 0 && seats_[farmerB].plays == 0;
   facts.antiSpring = !facts.landlordWon && seats_[landlord_].plays == 1;
-  facts.baseScore = settings_.baseScore;
+  facts.baseScore = roundBaseScore_;
   for (int seat = 0; seat < 3; ++seat) facts.coins[seat] = seats_[seat].account.coins;
   SettlementAmounts amounts = settleRound(facts);
 

@@ -130,7 +130,8 @@ TEST(Options, CommandLineSetsTheTableAndRefusesNonsense) {
   EXPECT_EQ(s.table.botThinkMs, 5);
   EXPECT_EQ(s.seed, 7u);
   for (auto bad : std::vector<std::vector<std::string>>{
-           {"--wild-cards", "5"}, {"--listen", "nohost"}, {"--frobnicate"}, {"--seed"}, {"--base-score", "-1"}})
+           {"--wild-cards", "5"}, {"--listen", "nohost"}, {"--frobnicate"}, {"--seed"}, {"--base-score", "-1"},
+           {"--base-score", "32768"}})
     EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions(bad))) << bad[0];
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
   EXPECT_NE(helpText().find("--bot-fill-ms"), std::string::npos);

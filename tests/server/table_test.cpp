@@ -225,6 +225,29 @@ TEST(TableTest, AWholeRoundAccountsForEveryCardAndSettlesZeroSum) {
   }
 }
 
+TEST(TableTest, TheSettlementCountsFromTheBaseScoreTheLandlordPacketShowed) {
+  // The landlord packet carries the base score in 15 bits; the score sheet
+  // shows that figure, so the totals must be multiples of it as well.
+  auto settings = TableRig::defaults();
+  settings.baseScore = 40000;
+  TableRig rig(settings);
+  rig.seatThreeHumans();
+  rig.allReady();
+  callFirstAsked(rig);
+  const std::int64_t shownBase = wire::i16be(rig.host.received(1, 3).back(), 30);
+  ASSERT_GT(shownBase, 0);
+  playOut(rig);
+  const Packet p = rig.host.received(1, 9).at(0);
+  for (int k = 0; k < 3; ++k) {
+    const int seat = server::seatOfMask(p[184 + k]);
+    if (seat == rig.table->landlord()) continue;
+    const auto magnitude = static_cast<std::int64_t>(wire::readLE<std::uint64_t>(p, 192 + 8 * k).value());
+    ASSERT_EQ(magnitude % shownBase, 0) << "farmer total " << magnitude << " over base " << shownBase;
+    const std::int64_t multiplier = magnitude / shownBase;
+    EXPECT_EQ(multiplier & (multiplier - 1), 0) << "a power of two";
+  }
+}
+
 TEST(TableTest, APlayerShortOfCoinsAfterASettlementIsSentAway) {
   auto settings = TableRig::defaults();
   settings.minimumCoins = 1'000'000;  // nobody keeps enough
