@@ -68,6 +68,13 @@ Verdict judgePlay(const wire::Packet& p, std::span<const CardValue> hand, const 
         }
       if (record < 0) return refuse("wild card without its record");
       recordUsed[record] = true;
+      // The record repeats the card as dealt (suit, printed rank, wild mark)
+      // beside the rank it stands for; a record that describes another card
+      // did not come from a client holding this one.
+      const std::size_t at = 40 + 4 * static_cast<std::size_t>(record);
+      if ((p[at] & 0x0F) != cards::SuitBitOf(card) || p[at + 1] != cards::RankOf(card) ||
+          p[at + 2] != ((cards::Bits(card) >> 16) & 0xFF))
+        return refuse("wild record does not match its card");
       const int stoodFor = p[40 + 4 * record] >> 4;
       if (stoodFor < cards::kRankThree || stoodFor > cards::kRankTwo) return refuse("bad stood-for rank");
       card = cards::WithStoodFor(card, static_cast<cards::RankValue>(stoodFor));

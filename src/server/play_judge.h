@@ -28,7 +28,8 @@ struct Verdict {
 
 // Play packet fields: 15 = 2 (a play); 16 wild cards played; 17 cards
 // played (1..20); 18 ComboType; 20.. one CardId per position; 40+4i the
-// wild record i (byte 40+4i high nibble: stood-for rank; 43+4i: CardId).
+// wild record i (byte 40+4i: stood-for rank in the high nibble, SuitBit in
+// the low one; 41+4i: printed rank; 42+4i: wild mark; 43+4i: CardId).
 Verdict judgePlay(const wire::Packet& packet, std::span<const cards::CardValue> hand, const cards::WildFacts& wild,
                   const cards::LastPlay& last);
 

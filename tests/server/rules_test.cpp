@@ -8,6 +8,7 @@
 #include "server/deal.h"
 #include "server/login_codes.h"
 #include "server/options.h"
+#include "server/play_judge.h"
 #include "server/settlement_rules.h"
 
 namespace velmora::testing {
@@ -91,6 +92,53 @@ TEST(Deal, ASeedPinsTheDeal) {
   for (int k = 0; k < 6; ++k) firstIds.push_back(cards::CardIdOf(deal.hands[0][k]));
   EXPECT_EQ(deal.wildRank, 10);
   EXPECT_EQ(firstIds, (std::vector<int>{14, 45, 47, 49, 29, 8}));
+}
+
+TEST(PlayJudge, WildRecordsMustDescribeTheirCardAndAPlayableRank) {
+  // A pair of 5s made of a natural 5 and the wild 7 of spades standing for 5.
+  const CardValue five = cards::MakeCard(5, 0, false, 8);
+  const CardValue wildSeven = cards::MakeCard(7, 3, true, 19);
+  const std::array<CardValue, 3> hand{five, wildSeven, cards::MakeCard(9, 2, false, 26)};
+  const cards::WildFacts wild{7, 4};
+  auto pairPacket = [&] {
+    wire::Packet p = wire::Packet::withCommand(7);
+    p.setSubCommand(2);
+    p[16] = 1;
+    p[17] = 2;
+    p[18] = cards::Code(cards::ComboType::Pair);
+    p[20] = 8;
+    p[21] = 19;
+    p[40] = 5 << 4 | cards::SuitBitOf(wildSeven);
+    p[41] = 7;
+    p[42] = 1;
+    p[43] = 19;
+    return p;
+  };
+  Verdict good = judgePlay(pairPacket(), hand, wild, cards::LastPlay{});
+  ASSERT_TRUE(good.accepted) << good.reason;
+  EXPECT_EQ(good.play.count, 2);
+  EXPECT_EQ(cards::StoodForOf(good.play.cards[1]), 5) << "the relay carries the rank the wild card stands for";
+  EXPECT_EQ(cards::WithoutStoodFor(good.play.cards[1]), wildSeven);
+
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::uint8_t value;
+  };
+  const Case refused[] = {
+      {"record names another suit", 40, 5 << 4 | 1},
+      {"record names another printed rank", 41, 9},
+      {"record drops the wild mark", 42, 0},
+      {"record names a card that was not played", 43, 26},
+      {"stands for no rank", 40, 0 << 4 | 8},
+      {"wild count disagrees with the cards", 16, 0},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    wire::Packet p = pairPacket();
+    p[c.offset] = c.value;
+    EXPECT_FALSE(judgePlay(p, hand, wild, cards::LastPlay{}).accepted);
+  }
 }
 
 TEST(Levels, ThresholdsGiveLevelsOneToForty) {
