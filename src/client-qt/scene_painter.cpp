@@ -139,8 +139,9 @@ void ScenePainter::drawList(QPainter& painter, const Control& c, const QRectF& b
   if (c.lines.empty()) return;
   const QFont& font = FontFor(c.fontSize);
   painter.setFont(font);
-  const double lineHeight = QFontMetricsF(font).height();
   const QRectF inner = bounds.adjusted(4, 1, -4, -1);
+  // A one-line list lower than the font's line keeps its line centred in it.
+  const double lineHeight = std::min(QFontMetricsF(font).height(), std::max(1.0, inner.height()));
   const int fit = std::max(1, static_cast<int>(inner.height() / lineHeight));
   // The newest lines stay in view, unless a line is selected.
   std::size_t first = c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;

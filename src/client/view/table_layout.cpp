@@ -20,7 +20,10 @@ constexpr double kCallMarkSize = 52;
 constexpr double kWildPanelWidth = 100, kWildPanelHeight = 180;
 constexpr double kLandlordIconSize = 56;
 constexpr double kLocationWidth = 256, kLocationHeight = 24;
-constexpr double kSysmsgHeight = 35;
+// Sysmsg(0) and Sysmsg(1) are one line each, stacked between the bar's top
+// row and the chat box: the older line above, the newest below it, as the
+// chat history button beside them spans both.
+constexpr double kSysmsgHeight = 18;
 
 struct Placer {
   Scene& scene;
@@ -153,9 +156,10 @@ void PlacePlatesAndMessages(Placer& p, const TableGeometry& g) {
           pictures::kLandlordIcon, false, true);
 
   const double listFont = g.layoutScale < 1 ? 8 : 9;
-  Control& upper = Text(p.at("Sysmsg", 1, ControlKind::List, 312, 655, 281, kSysmsgHeight), listFont, 0xF4E9C8);
-  Control& lower = Text(p.at("Sysmsg", 0, ControlKind::List, 312, 696, 281, kSysmsgHeight), listFont, 0xF4E9C8);
-  upper.background = lower.background = 0x16301C;
+  Control& older = Text(p.at("Sysmsg", 0, ControlKind::List, 312, 696, 281, kSysmsgHeight), listFont, 0xF4E9C8);
+  Control& newest =
+      Text(p.at("Sysmsg", 1, ControlKind::List, 312, 696 + kSysmsgHeight, 281, kSysmsgHeight), listFont, 0xF4E9C8);
+  older.background = newest.background = 0x16301C;
   Picture(p.at("Lbchat", 0, ControlKind::Image, 594, 695, 25, 33), pictures::kChatHistoryButton, true, true);
   Control& chat = Text(p.at("Chat", 0, ControlKind::TextBox, 312, 732, 250, 33), 10, 0x101010);
   chat.background = 0xFFFDF4;
