@@ -47,6 +47,7 @@ struct FullTable {
       Control& image = scene.main("cardImage0", k);
       image.left = (180 + 28 * k) * s;
       image.top = round.handTop;
+      cards.ShowCardPicture(0, k, PictureIndexOf(round.slots[0].cards[k].value));  // as dealt
     }
     cards.ArrangeHand(round, 0, kMaxHand, true, 0);
     // Cards laid open for the left seat, fans for both.
@@ -103,6 +104,9 @@ void RenderTable(benchmark::State& state, ScreenSize screen) {
     QPainter warm(&image);  // decode and scale the pictures once, as the client does
     painter.paint(warm, table.scene, "MainForm");
   }
+  // VELMORA_RENDER_SNAPSHOT=DIR keeps the drawn table for a look by eye.
+  if (const QByteArray dir = qgetenv("VELMORA_RENDER_SNAPSHOT"); !dir.isEmpty())
+    image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/full-table-%1x%2.png").arg(screen.width).arg(screen.height));
   for (auto _ : state) {
     QPainter p(&image);
     painter.paint(p, table.scene, "MainForm");
