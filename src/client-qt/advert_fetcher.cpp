@@ -72,14 +72,11 @@ void AdvertFetcher::finished(int pane, QNetworkReply* reply) {
 
 void AdvertFetcher::report(int pane, bool loaded) {
   loaded_[pane] = loaded;
-  front_.deliver([this, pane, loaded](TableClient& c) {
-    if (loaded) {
+  front_.deliver([pane, loaded](TableClient& c) {
+    if (loaded)
       c.onAdvertisementLoaded(pane);
-      front_.presentation().advertisementLoaded(c, pane);
-    } else {
+    else
       c.onAdvertisementFailed(pane);
-      front_.presentation().advertisementFailed(c, pane);
-    }
   });
 }
 

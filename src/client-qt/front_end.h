@@ -29,7 +29,6 @@ class FrontEnd {
   void deliver(const std::function<void(TableClient&)>& event);
 
   TableClient& client() { return *client_; }
-  TablePresentation& presentation() { return presentation_; }
   TableWindow& window() { return *window_; }
   AdvertFetcher& adverts() { return *adverts_; }
 

@@ -130,10 +130,7 @@ TableWindow::Hit TableWindow::hitAt(QPointF point) {
 
 void TableWindow::mouseMoveEvent(QMouseEvent* event) {
   const Hit hit = hitAt(event->position());
-  front_.deliver([&](TableClient& c) {
-    c.onPointerMove({hit.form, hit.name, hit.index}, hit.local.x(), hit.local.y());
-    front_.presentation().pointerMoved(c, hit.form, hit.name, hit.index);
-  });
+  front_.deliver([&](TableClient& c) { c.onPointerMove({hit.form, hit.name, hit.index}, hit.local.x(), hit.local.y()); });
 }
 
 void TableWindow::mousePressEvent(QMouseEvent* event) {
@@ -151,6 +148,8 @@ void TableWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressActive_) return;
   pressActive_ = false;
   const Hit hit = hitAt(event->position());
+  // The release goes to the control that was pressed, wherever the pointer is now.
+  front_.deliver([&](TableClient& c) { c.onLeftButtonUp({pressed_.form, pressed_.name, pressed_.index}); });
   if (hit.form != pressed_.form || hit.name != pressed_.name || hit.index != pressed_.index) return;
   front_.deliver([&](TableClient& c) { c.onLeftClick({hit.form, hit.name, hit.index}); });
 }

@@ -52,10 +52,11 @@ TEST_F(Dispatch, LoginResultAdvertisementsAndRecordFile) {
   Packet ok = serverPacket(18, 1);
   wire::writeRawText(ok, {166, 50}, "  http://ads.example/2  ");
   handle(ok);
-  // An empty first address leaves the first pane alone; the second navigates anyway.
+  // An empty first address is never navigated; neither pane shows before its page has loaded.
   ASSERT_EQ(fake.window.adNavigations.size(), 1u);
   EXPECT_EQ(fake.window.adNavigations[0], (std::pair<int, std::string>{2, "http://ads.example/2"}));
   EXPECT_FALSE(client->scene().main("WebBrowser1").visible);
+  EXPECT_FALSE(client->scene().main("WebBrowser2").visible);
   EXPECT_TRUE(client->scene().main("imgAd2").visible);
   EXPECT_FALSE(fake.files.exists("info.qx"));
   EXPECT_TRUE(client->scene().control("Hero", "sunScore", 1).caption.empty());
@@ -64,7 +65,7 @@ TEST_F(Dispatch, LoginResultAdvertisementsAndRecordFile) {
   wire::writeRawText(ok, {16, 100}, "http://ads.example/1");
   handle(ok);
   EXPECT_EQ(fake.window.adNavigations[1], (std::pair<int, std::string>{1, "http://ads.example/1"}));
-  EXPECT_TRUE(client->scene().main("WebBrowser1").visible);
+  EXPECT_FALSE(client->scene().main("WebBrowser1").visible);
 }
 
 TEST_F(Dispatch, HiddenModeLoginSetsTwoSecondClock) {

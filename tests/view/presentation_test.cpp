@@ -2,6 +2,8 @@
 // the load runs the window fitting, picture tables and layout through it.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "client/view/picture_ids.h"
 #include "client/view/table_presentation.h"
 #include "fakes/fake_platform.h"
@@ -85,15 +87,48 @@ TEST_F(PresentationTest, StartAndChatButtonsShowTheirStates) {
   EXPECT_EQ(At("AnNiu", 1).pictureId, 284);
 }
 
-TEST_F(PresentationTest, PointerAndAdvertEventsReachTheScene) {
+TEST_F(PresentationTest, PointerAndAdvertEventsReachTheSceneThroughTheClient) {
   Launch({1024, 768});
-  presentation.pointerMoved(*client, "MainForm", "AnNiu", 5);
+  client->onPointerMove({"MainForm", "AnNiu", 5}, 0, 0);
   EXPECT_EQ(At("AnNiu", 5).pictureId, 163);
-  presentation.pointerMoved(*client, "MainForm", "Pic1", 0);
+  client->onPointerMove({"MainForm", "Pic1", 0}, 0, 0);
   EXPECT_EQ(At("AnNiu", 5).pictureId, 162);
-  presentation.advertisementFailed(*client, 1);
-  presentation.advertisementLoaded(*client, 1);
+  client->onAdvertisementFailed(1);
+  client->onAdvertisementLoaded(1);
   EXPECT_FALSE(At("WebBrowser1").visible);
+}
+
+// Without a presentation the core fits the window and clears the table with
+// the layout's own code, so both agree on every screen.
+TEST(DefaultSeams, FitAndResetAgreeWithThePresentation) {
+  for (ScreenSize screen : {ScreenSize{800, 600}, ScreenSize{1024, 700}, ScreenSize{1280, 1024}}) {
+    SCOPED_TRACE(screen.width);
+    fakes::FakePlatform plain, presented;
+    plain.window.screen = presented.window.screen = screen;
+    auto bare = plain.makeClient();
+    auto full = presented.makeClient();
+    TablePresentation presentation;
+    full->setPresentation(presentation);
+    bare->load(kLine);
+    full->load(kLine);
+    bare->resetTableDisplay();
+    full->resetTableDisplay();
+    EXPECT_EQ(bare->view().layoutScale, full->view().layoutScale);
+    for (const char* form : {"MainForm"}) {
+      EXPECT_EQ(bare->scene().form(form).width, full->scene().form(form).width);
+      EXPECT_EQ(bare->scene().form(form).height, full->scene().form(form).height);
+    }
+    const Control& a = bare->scene().main("Pic1");
+    const Control& b = full->scene().main("Pic1");
+    EXPECT_EQ(std::tie(a.left, a.top, a.width, a.height), std::tie(b.left, b.top, b.width, b.height));
+    EXPECT_EQ(bare->round().handTop, full->round().handTop);
+    for (int v = 0; v < kSeats; ++v) {
+      EXPECT_EQ(bare->round().slots[v].playAreaX, full->round().slots[v].playAreaX);
+      EXPECT_EQ(bare->round().slots[v].playAreaY, full->round().slots[v].playAreaY);
+      EXPECT_EQ(bare->round().slots[v].openHandY, full->round().slots[v].openHandY);
+    }
+    EXPECT_EQ(bare->scene().main("cardImage0", 3).width, full->scene().main("cardImage0", 3).width);
+  }
 }
 
 }  // namespace

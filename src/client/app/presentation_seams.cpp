@@ -6,11 +6,10 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/view/table_layout.h"
 
 namespace velmora::client {
 namespace {
-
-constexpr double kSmallScale = 0.78125;  // 800 / 1024
 
 void place(Control& c, double scale, double left, double top, double width, double height) {
   c.left = left * scale;
@@ -21,39 +20,27 @@ void place(Control& c, double scale, double left, double top, double width, doub
 
 }  // namespace
 
+// The window and Pic1 as the table layout fits them, without its pictures.
 void PresentationSeams::fitWindowToScreen(TableClient& client) {
-  const ScreenSize screen = client.ports().window.screenSize();
+  const TableGeometry g = TableGeometryFor(client.ports().window.screenSize());
   Scene& scene = client.scene();
   Form& main = scene.form("MainForm");
+  main.left = 0;
+  main.top = 0;
+  main.width = g.windowWidth;
+  main.height = g.windowHeight;
   Control& pic1 = scene.main("Pic1");
   pic1.visible = true;
-  main.top = 0;
-  main.left = 0;
-  if (screen.height <= 768) {
-    main.height = screen.height;
-    pic1.top = 0;
-    pic1.height = main.height;
-  } else {
-    main.height = 796;
-    pic1.top = 20;
-    pic1.height = main.height - 28;
-  }
-  if (screen.width <= 1024) {
-    main.width = screen.width;
-    pic1.left = 0;
-    pic1.width = main.width;
-  } else {
-    main.width = 1040;
-    pic1.left = 8;
-    pic1.width = main.width - 16;
-  }
-  const bool small = screen.height < 768 || screen.width < 1024;
-  client.view().layoutScale = small ? kSmallScale : 1.0;
-  client.view().layoutScaleY = small ? kSmallScale : 1.0;
+  pic1.left = g.tableLeft;
+  pic1.top = g.tableTop;
+  pic1.width = g.tableWidth;
+  pic1.height = g.tableHeight;
+  client.view().layoutScale = g.layoutScale;
+  client.view().layoutScaleY = g.layoutScale;
   for (int i = 0; i < 2; ++i) {
     Control& list = scene.main("Sysmsg", i);
     list.kind = ControlKind::List;
-    if (small) list.fontSize = 8;
+    if (g.layoutScale < 1) list.fontSize = 8;
   }
 }
 
@@ -85,49 +72,7 @@ void PresentationSeams::layoutTable(TableClient& client) {
 void PresentationSeams::layoutTableAfterShow(TableClient&) {}
 
 void PresentationSeams::resetTableDisplay(TableClient& client) {
-  Scene& scene = client.scene();
-  RoundState& round = client.round();
-  const double s = client.view().layoutScale;
-
-  scene.main("Speak", 1).visible = false;
-  scene.main("Speak", 2).visible = false;
-  scene.form("Talk").visible = false;
-
-  constexpr int kAnchors[3][3] = {{500, 400, 0}, {220, 280, 280}, {800, 280, 280}};
-  for (int v = 0; v < kSeats; ++v) {
-    round.slots[v].playAreaX = static_cast<std::int16_t>(kAnchors[v][0] * s);
-    round.slots[v].playAreaY = static_cast<std::int16_t>(kAnchors[v][1] * s);
-    round.slots[v].openHandY = static_cast<std::int16_t>(kAnchors[v][2] * s);
-  }
-  round.handTop = static_cast<std::int16_t>(565 * s);
-
-  for (int i = 0; i < kMaxHand; ++i) {
-    for (const char* row : {"cardImage0", "cardImage1", "cardImage2"}) {
-      Control& card = scene.main(row, i);
-      card.pictureId = 0;
-      card.visible = false;
-    }
-    scene.main("cardImage0", i).width = 90;
-    scene.main("cardImage0", i).height = 120;
-  }
-  auto hide = [&](const char* name, int count) {
-    for (int i = 0; i < count; ++i) scene.main(name, i).visible = false;
-  };
-  hide("imgCallMark", 3);
-  hide("btnCallLandlord", 2);
-  hide("btnCallOption", 2);
-  hide("shanImage", 2);
-  hide("imgDipai", 3);
-  hide("Operation", 6);
-  hide("btnJiaofen", 4);
-  for (const char* name : {"lblDifen", "lblBeishu", "Time_Img", "Number", "imgDizhu"}) scene.main(name).visible = false;
-  round.baseScore = 0;
-  hide("imgWildFrame", 4);
-  hide("imgWildCard", 4);
-  round.bubbleView = 0;
-  round.offeredCall = 0;
-  round.blindGrabView = 5;
-  scene.main("Location").visible = true;
+  ResetTableDisplay(client.scene(), client.round(), client.view().layoutScale);
 }
 
 void PresentationSeams::turnCountdownStep(TableClient&) {}

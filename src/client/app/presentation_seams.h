@@ -32,11 +32,19 @@ class PresentationSeams {
   // Clears the table pictures and the display-side round state.
   virtual void resetTableDisplay(TableClient& client);
 
-  // Input that only the presentation reacts to: the pointer over a control
-  // (button highlighting) and the advertisement panes' outcome.
+  // Input that only the presentation reacts to, forwarded by the client's
+  // entry points (the front end never calls these itself): the pointer over
+  // a control (button highlighting), the left button pressed on or released
+  // over a control (the window buttons' pressed pictures) and the
+  // advertisement panes' outcome.
   virtual void pointerMoved(TableClient& client, std::string_view form, std::string_view name, int index) {}
+  virtual void buttonPressed(TableClient& client, std::string_view form, std::string_view name, int index,
+                             bool down) {}
   virtual void advertisementLoaded(TableClient& client, int pane) {}
   virtual void advertisementFailed(TableClient& client, int pane) {}
+  // The last step of closing a table: the quick-reply phrase buttons lose
+  // their pointer-over highlight.
+  virtual void clearPhraseButtonHover(TableClient& client) {}
 
   // Pump jobs whose display belongs to the turn clock and bubbles.
   // One second off the turn clock; at zero the time-out actions.

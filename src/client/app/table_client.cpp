@@ -158,8 +158,12 @@ void TableClient::onPointerMove(const ControlRef& control, double, double) {
 }
 void TableClient::onLeftButtonDown(const ControlRef& control, double, double) {
   guarded([&] {
+    seams_->buttonPressed(*this, control.form, control.name, control.index, true);
     if (lobbyHookInstalled_) routeButtonDown(control);
   });
+}
+void TableClient::onLeftButtonUp(const ControlRef& control) {
+  guarded([&] { seams_->buttonPressed(*this, control.form, control.name, control.index, false); });
 }
 void TableClient::onLeftClick(const ControlRef& control) {
   guarded([&] {

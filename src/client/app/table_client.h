@@ -15,10 +15,13 @@
 //        timers   -> onTimer(name)           (names in client/platform/timer_port.h)
 //        lobby    -> onLobbyMessage(number)  (posts from the lobby: 22, 771, 1024, 1125)
 //        window   -> onWindowActivated(), onWindowRestored(), onWindowClosing()
-//        input    -> onPointerMove / onLeftButtonDown / onLeftClick / onRightClick /
-//                    onKey / onTextChanged, each naming the control as in the scene
-//                    (form, name, index)
-//        ad panes -> onAdvertisementLoaded(pane), onAdvertisementFailed(pane)
+//        input    -> onPointerMove / onLeftButtonDown / onLeftButtonUp / onLeftClick /
+//                    onRightClick / onKey / onTextChanged, each naming the control as
+//                    in the scene (form, name, index). These are the only way in:
+//                    the core forwards what the presentation reacts to (hover,
+//                    pressed pictures) to its PresentationSeams.
+//        ad panes -> onAdvertisementLoaded(pane), onAdvertisementFailed(pane), for the
+//                    pages the core asked for through WindowPort::navigateAdvertisement
 //   5. Redraw from scene() after every event. Entry points never throw.
 //   6. Once the core has called EndPort::endClient, ended() is true and every
 //      entry point does nothing; a real front end has already exited by then.
@@ -97,6 +100,8 @@ class TableClient {
 
   void onPointerMove(const ControlRef& control, double x, double y);
   void onLeftButtonDown(const ControlRef& control, double x, double y);
+  // The left button released over a control (before its click, if any).
+  void onLeftButtonUp(const ControlRef& control);
   void onLeftClick(const ControlRef& control);
   void onRightClick(const ControlRef& control);
   void onKey(const ControlRef& control, const KeyPress& key);
@@ -192,6 +197,9 @@ class TableClient {
   void sendProxyRequest();
   void receiveProxyBytes(std::span<const std::uint8_t> bytes);
   void handleProxyReply();
+  // Hands the login result's page addresses to the advertisement panes,
+  // which stay hidden until their pages have loaded.
+  void openAdvertisementPanes(std::string_view first, std::string_view second);
   // The Location label at the top of the table.
   void showTableCaption(std::string_view caption);
   // The start button's work when the ready countdown runs out.

@@ -140,23 +140,7 @@ void TableClient::handleLoginResult(const wire::Packet& packet) {
 
     const std::string first = trimmed(wire::readSingleByteText(packet, kFirstAdAddress));
     const std::string second = trimmed(wire::readSingleByteText(packet, kSecondAdAddress));
-    if (!first.empty()) {
-      ports_.window.navigateAdvertisement(1, first);
-      Control& pane = scene_.main("WebBrowser1");
-      pane.kind = ControlKind::Browser;
-      pane.caption = first;
-      pane.visible = true;
-      scene_.bringToFront(pane);
-    }
-    ports_.window.navigateAdvertisement(2, second);
-    Control& pane2 = scene_.main("WebBrowser2");
-    pane2.kind = ControlKind::Browser;
-    pane2.caption = second;
-    scene_.bringToFront(pane2);
-    pane2.visible = true;
-    Control& frame = scene_.main("imgAd2");
-    frame.visible = true;
-    scene_.bringToFront(frame);
+    openAdvertisementPanes(first, second);
 
     for (int v = 0; v < kSeats; ++v) scene_.control("Hero", "sunScore", v).caption.clear();
     results_.runningTotals = {};

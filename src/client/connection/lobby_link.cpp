@@ -74,6 +74,7 @@ void TableClient::closeTable() {
   if (ports_.files.exists(kRecordFile)) ports_.files.remove(kRecordFile);
   // 12.
   play_.missedTurns = 0;
+  seams_->clearPhraseButtonHover(*this);
   scene_.form("frmOtherExit").visible = false;
   scene_.form("frmExit").visible = false;
   connection_.hiddenNoCounting = false;

@@ -122,21 +122,32 @@ void Highlight(Scene& scene, TableView& view, const RoundState& round, ButtonFam
   button.pictureId = FacesOf(family, index, view.pictures, round).highlighted;
 }
 
-void RestoreAll(Scene& scene, TableView& view, const RoundState& round) {
-  for (ButtonFamily family : kFamilies) {
-    std::span<bool> flags = FlagsOf(view.hover, family);
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-      if (!flags[i]) continue;
-      flags[i] = false;
-      if (family == ButtonFamily::WindowButtons) {
-        CopyWindowButtonFace(scene, 1);
-        view.windowButtonsRestored = true;
-        continue;
-      }
-      const int index = static_cast<int>(i);
-      ButtonControl(scene, family, index).pictureId = FacesOf(family, index, view.pictures, round).normal;
+void RestoreFamily(Scene& scene, TableView& view, const RoundState& round, ButtonFamily family) {
+  std::span<bool> flags = FlagsOf(view.hover, family);
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (!flags[i]) continue;
+    flags[i] = false;
+    if (family == ButtonFamily::WindowButtons) {
+      CopyWindowButtonFace(scene, 1);
+      view.windowButtonsRestored = true;
+      continue;
     }
+    const int index = static_cast<int>(i);
+    ButtonControl(scene, family, index).pictureId = FacesOf(family, index, view.pictures, round).normal;
   }
+}
+
+void RestoreAll(Scene& scene, TableView& view, const RoundState& round) {
+  for (ButtonFamily family : kFamilies) RestoreFamily(scene, view, round, family);
+}
+
+void WindowButtonPressed(Scene& scene, TableView& view, std::string_view name, int index, bool down) {
+  if ((name != "ImgClose" && name != "ImgMin") || index != 0) return;
+  const Control* face = scene.find("MainForm", name, down ? 2 : 1);
+  if (face == nullptr) return;  // no frame, no window buttons
+  scene.main(name, 0).pictureId = face->pictureId;
+  view.hover.windowButtons = down;
+  view.windowButtonsRestored = !down;
 }
 
 void RestoreWindowButtons(Scene& scene, TableView& view) {

@@ -30,6 +30,14 @@ void Highlight(Scene& scene, TableView& view, const RoundState& round, ButtonFam
 // Every highlighted button gets its normal picture back.
 void RestoreAll(Scene& scene, TableView& view, const RoundState& round);
 
+// The same for one family (closing a table clears the phrase buttons').
+void RestoreFamily(Scene& scene, TableView& view, const RoundState& round, ButtonFamily family);
+
+// The left button pressed on (down) or released over a window button: the
+// press shows its highlighted picture, the release its normal one, and the
+// next move over it highlights it again.
+void WindowButtonPressed(Scene& scene, TableView& view, std::string_view name, int index, bool down);
+
 // The frame's close and minimise buttons show their normal pictures again,
 // once per highlight.
 void RestoreWindowButtons(Scene& scene, TableView& view);

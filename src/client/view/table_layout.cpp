@@ -174,7 +174,7 @@ void PlacePlatesAndMessages(Placer& p, const TableGeometry& g) {
 
 }  // namespace
 
-TableGeometry FitWindowToScreen(Scene& scene, ScreenSize screen) {
+TableGeometry TableGeometryFor(ScreenSize screen) {
   TableGeometry g;
   g.screen = screen;
   if (screen.height <= 768) {
@@ -198,7 +198,11 @@ TableGeometry FitWindowToScreen(Scene& scene, ScreenSize screen) {
     g.tableWidth = g.windowWidth - 16;
   }
   g.layoutScale = LayoutScaleFor(screen);
+  return g;
+}
 
+TableGeometry FitWindowToScreen(Scene& scene, ScreenSize screen) {
+  const TableGeometry g = TableGeometryFor(screen);
   Form& main = scene.form(kMain);
   main.left = 0;
   main.top = 0;
@@ -306,22 +310,31 @@ void LayoutTable(Scene& scene, const PictureTables& pictures, const TableGeometr
   PlaceButtonRow(p, pictures);
 }
 
+namespace {
+
+std::int16_t Scaled(double design, double s) { return static_cast<std::int16_t>(std::lround(design * s)); }
+
+}  // namespace
+
 void ResetTableDisplay(Scene& scene, RoundState& round, TableView& view) {
-  const double s = view.geometry.layoutScale;
+  ResetTableDisplay(scene, round, view.geometry.layoutScale);
+  view.handSpacing = Scaled(250, view.geometry.layoutScale);
+}
+
+void ResetTableDisplay(Scene& scene, RoundState& round, double s) {
   // 1.
   scene.main("Speak", 1).visible = false;
   scene.main("Speak", 2).visible = false;
   scene.form("Talk").visible = false;
-  // 2. The anchors the hand and play layouts work from.
-  auto scaled = [s](double design) { return static_cast<std::int16_t>(std::lround(design * s)); };
+  // 2. The anchors the hand and play layouts work from (the hand spacing is
+  // the presentation's).
   const double anchors[3][3] = {{500, 400, 0}, {220, 280, 280}, {800, 280, 280}};
   for (int v = 0; v < kSeats; ++v) {
-    round.slots[v].playAreaX = scaled(anchors[v][0]);
-    round.slots[v].playAreaY = scaled(anchors[v][1]);
-    if (v > 0) round.slots[v].openHandY = scaled(anchors[v][2]);
+    round.slots[v].playAreaX = Scaled(anchors[v][0], s);
+    round.slots[v].playAreaY = Scaled(anchors[v][1], s);
+    if (v > 0) round.slots[v].openHandY = Scaled(anchors[v][2], s);
   }
-  view.handSpacing = scaled(250);
-  round.handTop = scaled(565);
+  round.handTop = Scaled(565, s);
   // 3.
   for (int i = 0; i < kMaxHand; ++i) {
     for (const char* row : {"cardImage0", "cardImage1", "cardImage2"}) {

@@ -15,6 +15,9 @@ constexpr double LayoutScaleFor(ScreenSize screen) {
   return (screen.width < 1024 || screen.height < 768) ? kSmallLayoutScale : 1.0;
 }
 
+// Where the window and Pic1 stand on this screen, and the LayoutScale.
+TableGeometry TableGeometryFor(ScreenSize screen);
+
 // Sizes the window and Pic1 for the screen, sets the table background, the
 // bars and the system message fonts; runs WindowFrameLayout when framed.
 TableGeometry FitWindowToScreen(Scene& scene, ScreenSize screen);
@@ -28,5 +31,8 @@ void LayoutTable(Scene& scene, const PictureTables& pictures, const TableGeometr
 
 // Clears the table's pictures and the display-side round state.
 void ResetTableDisplay(Scene& scene, RoundState& round, TableView& view);
+// The same without the presentation's own state (the hand spacing): what
+// the client core does when no presentation is installed.
+void ResetTableDisplay(Scene& scene, RoundState& round, double layoutScale);
 
 }  // namespace velmora::client

@@ -45,6 +45,16 @@ void TablePresentation::pointerMoved(TableClient& client, std::string_view form,
   PointerMoved(client.scene(), view_, client.round(), name, index);
 }
 
+void TablePresentation::buttonPressed(TableClient& client, std::string_view form, std::string_view name, int index,
+                                      bool down) {
+  if (form != "MainForm") return;
+  WindowButtonPressed(client.scene(), view_, name, index, down);
+}
+
+void TablePresentation::clearPhraseButtonHover(TableClient& client) {
+  RestoreFamily(client.scene(), view_, client.round(), ButtonFamily::Word);
+}
+
 void TablePresentation::advertisementLoaded(TableClient& client, int pane) {
   PageLoaded(client.scene(), view_, pane);
 }

@@ -21,10 +21,13 @@ class TablePresentation : public PresentationSeams {
   void showChatButton(TableClient& client, bool highlighted) override;
   void showStartButton(TableClient& client, bool pressed) override;
 
-  // Input the front end reports besides the core's own entry points.
-  void pointerMoved(TableClient& client, std::string_view form, std::string_view name, int index);
-  void advertisementLoaded(TableClient& client, int pane);
-  void advertisementFailed(TableClient& client, int pane);
+  // Input, as the client's entry points forward it.
+  void pointerMoved(TableClient& client, std::string_view form, std::string_view name, int index) override;
+  void buttonPressed(TableClient& client, std::string_view form, std::string_view name, int index,
+                     bool down) override;
+  void advertisementLoaded(TableClient& client, int pane) override;
+  void advertisementFailed(TableClient& client, int pane) override;
+  void clearPhraseButtonHover(TableClient& client) override;
 
   // Card pictures for the round handlers: a picture index without a picture
   // minimises the table and restores the lobby.
