@@ -93,6 +93,29 @@ TEST_F(HoverTest, WindowButtonsRestoreOncePerHighlight) {
   EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 2).pictureId);
 }
 
+TEST_F(HoverTest, PressAndReleaseSwapTheWindowButtonPictures) {
+  WindowButtonPressed(scene, view, "ImgMin", 0, true);
+  EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 2).pictureId);
+  WindowButtonPressed(scene, view, "ImgMin", 0, false);
+  EXPECT_EQ(At("ImgMin").pictureId, At("ImgMin", 1).pictureId);
+  At("ImgMin").pictureId = 4242;  // already restored: the bare window copies nothing
+  Move("");
+  EXPECT_EQ(At("ImgMin").pictureId, 4242);
+
+  Scene unframed;  // no frame, no window buttons: a stray press creates none
+  WindowButtonPressed(unframed, view, "ImgClose", 0, true);
+  EXPECT_EQ(unframed.find("MainForm", "ImgClose", 0), nullptr);
+}
+
+TEST_F(HoverTest, RestoringOneFamilyLeavesTheOthersHighlighted) {
+  Move("imgword1");
+  Move("AnNiu", 3);
+  RestoreFamily(scene, view, round, ButtonFamily::Word);
+  EXPECT_EQ(At("imgword1").pictureId, 390);
+  EXPECT_FALSE(view.hover.word[0]);
+  EXPECT_EQ(At("AnNiu", 3).pictureId, 159);
+}
+
 TEST_F(HoverTest, FramePiecesCountAsTheBareWindow) {
   for (const char* frame : {"FrameSkin", "LbMove", "lcaption"}) {
     Move("ImgClose");
