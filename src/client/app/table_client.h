@@ -204,6 +204,10 @@ class TableClient {
   void showTableCaption(std::string_view caption);
   // The start button's work when the ready countdown runs out.
   void pressStartForLocalPlayer();
+  // Both start paths: clear the last round's table once, then ask the
+  // server for the next round (command 16, sub-command 1).
+  void clearTableOnce();
+  void queueStartRequest();
 
   // Connection-level server messages.
   void handleDeparture(const wire::Packet& packet);       // 16

@@ -189,10 +189,19 @@ void TableClient::pressStartForLocalPlayer() {
   if (!seating_.tableCleared) {
     seams_->showStartButton(*this, true);
     seating_.buttonLocks[2] = true;
-    resetTableDisplay();
-    resetRound();
-    seating_.tableCleared = true;
+    clearTableOnce();
   }
+  queueStartRequest();
+}
+
+void TableClient::clearTableOnce() {
+  if (seating_.tableCleared) return;
+  resetTableDisplay();
+  resetRound();
+  seating_.tableCleared = true;
+}
+
+void TableClient::queueStartRequest() {
   wire::Packet start = wire::Packet::withCommand(wire::toByte(wire::Command::Departure), round_.ownMask());
   start.setSubCommand(wire::kStartRequest);
   sendPacket(start);

@@ -49,14 +49,8 @@ void TableClient::pressStartButton() {
   scene_.main("Time_Img").visible = false;
   scene_.main("Number").visible = false;
   seating_.buttonLocks[2] = true;
-  if (!seating_.tableCleared) {
-    resetTableDisplay();
-    resetRound();
-    seating_.tableCleared = true;
-  }
-  wire::Packet start = wire::Packet::withCommand(wire::toByte(wire::Command::Departure), round_.ownMask());
-  start.setSubCommand(wire::kStartRequest);
-  sendPacket(start);
+  clearTableOnce();
+  queueStartRequest();
 }
 
 void TableClient::toggleExitDialog() {
