@@ -10,7 +10,7 @@ PACKAGES=(
   libasio-dev libsqlite3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth python3
   microsocks
 )
 
