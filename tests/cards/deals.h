@@ -1,6 +1,4 @@
 // Seeded decks and plays for the property checks and the pinned counts.
-// A self-contained generator so the sequences never depend on the standard
-// library's distributions.
 #pragma once
 
 #include <algorithm>
@@ -8,23 +6,11 @@
 #include <vector>
 
 #include "cards/rules.h"
+#include "cards/split_mix.h"
 
 namespace velmora::cards::test {
 
-class SplitMix {
- public:
-  explicit SplitMix(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
+using SplitMix = velmora::cards::SplitMix;
 
 // The 54 cards; those of rank `wildRank` (the first `wildCount` of them) wild.
 inline std::vector<CardValue> Deck(int wildRank, int wildCount) {
