@@ -89,9 +89,9 @@ class QuietSoundPort final : public SoundPort {
  public:
   bool open() override { return false; }
   void close() override {}
-  void play(std::string_view, bool) override {}
-  void stop() override {}
-  void setVolume(int) override {}
+  SoundResult play(std::string_view, bool) override { return SoundResult::DeviceFailed; }
+  SoundResult stop() override { return SoundResult::DeviceFailed; }
+  SoundResult setGain(int) override { return SoundResult::DeviceFailed; }
 };
 
 // Writes "velmora: end: <reason>" and ends the process at once.

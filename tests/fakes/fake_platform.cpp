@@ -223,3 +223,45 @@ void FakePlatform::advance(std::int64_t ms) {
 }
 
 }  // namespace velmora::fakes
+
+namespace velmora::fakes {
+
+bool FakeSound::open() {
+  log.emplace_back("open");
+  opened = device;
+  return opened;
+}
+
+void FakeSound::close() {
+  log.emplace_back("close");
+  opened = false;
+  playing.clear();
+}
+
+client::SoundResult FakeSound::play(std::string_view file, bool loop) {
+  log.push_back((loop ? "loop " : "play ") + std::string(file));
+  playing.clear();
+  if (!device) return client::SoundResult::DeviceFailed;
+  for (const std::string& m : missing)
+    if (m == file) return client::SoundResult::FileUnavailable;
+  playing = file;
+  looping = loop;
+  played.emplace_back(file);
+  return client::SoundResult::Done;
+}
+
+client::SoundResult FakeSound::stop() {
+  log.emplace_back("stop");
+  ++stops;
+  playing.clear();
+  return device ? client::SoundResult::Done : client::SoundResult::DeviceFailed;
+}
+
+client::SoundResult FakeSound::setGain(int hundredthsOfDecibel) {
+  log.push_back("gain " + std::to_string(hundredthsOfDecibel));
+  if (!device) return client::SoundResult::DeviceFailed;
+  gain = hundredthsOfDecibel;
+  return client::SoundResult::Done;
+}
+
+}  // namespace velmora::fakes

@@ -117,17 +117,26 @@ class FakeLobby final : public client::LobbyPort {
   int minimises() const;
 };
 
+// Records every request in order as one log ("open", "play FILE", "loop FILE",
+// "stop", "gain N", "close"); `device` decides whether the device works and
+// `missing` names files that cannot be loaded.
 class FakeSound final : public client::SoundPort {
  public:
-  bool open() override { return opened = true; }
-  void close() override { opened = false; }
-  void play(std::string_view file, bool looping) override { played.emplace_back(file); }
-  void stop() override { ++stops; }
-  void setVolume(int percent) override { volume = percent; }
+  bool open() override;
+  void close() override;
+  client::SoundResult play(std::string_view file, bool looping) override;
+  client::SoundResult stop() override;
+  client::SoundResult setGain(int hundredthsOfDecibel) override;
+
+  bool device = true;
+  std::vector<std::string> missing;
   bool opened = false;
-  std::vector<std::string> played;
+  std::vector<std::string> log;
+  std::vector<std::string> played;  // files that started, in order
+  std::string playing;              // the buffer's file while it plays, else empty
+  bool looping = false;
   int stops = 0;
-  int volume = 100;
+  int gain = 0;  // hundredths of a decibel
 };
 
 class FakeWindow final : public client::WindowPort {

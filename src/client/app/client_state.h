@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace velmora::client {
 
@@ -20,11 +21,17 @@ struct ChatState {
   bool buttonHighlighted = false;  // AnNiu(1) shows its highlighted picture
 };
 
+// Sound: the three switches of the sound settings, the delayed second sound
+// and the settings dialog's pending toggles.
 struct SoundState {
   bool musicOn = true;
   bool effectsOn = true;
-  bool voiceOn = true;
+  bool voiceOn = true;  // also cleared for good when the sound device fails
   bool outputOpen = false;
+  std::string delayedSoundPath;  // played by TimerMusic's one tick
+  // VosSet: toggles switched an odd number of times since it was last closed.
+  std::array<bool, 4> pendingToggle{};
+  bool tableColourFlag = false;  // the second table background
 };
 
 // Settlement and the round record.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/sound/sound_player.h"
 #include "client/view/table_layout.h"
 
 namespace velmora::client {
@@ -44,7 +45,7 @@ void PresentationSeams::fitWindowToScreen(TableClient& client) {
   }
 }
 
-void PresentationSeams::buildSoundTable(TableClient&) {}
+void PresentationSeams::buildSoundTable(TableClient& client) { sound::startSound(client); }
 
 void PresentationSeams::buildPictureTables(TableClient&) {}
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "client/platform/timer_port.h"
+#include "client/sound/sound_player.h"
 
 namespace velmora::client {
 namespace {
@@ -120,11 +121,7 @@ void TableClient::onWindowRestored() {
 
 void TableClient::onWindowClosing() {
   guarded([&] {
-    if (sound_.outputOpen) {
-      ports_.sound.stop();
-      ports_.sound.close();
-      sound_.outputOpen = false;
-    }
+    sound::shutDownSound(*this);
     endClient("the table window was closed");
   });
 }
@@ -145,6 +142,8 @@ void TableClient::onTimer(std::string_view name) {
       pumpTick();
     } else if (name == timer::kKeepAlive) {
       keepAliveTick();
+    } else if (name == timer::kMusic) {
+      sound::delayedSoundTick(*this);
     } else if (name == timer::kCount || name == timer::kReconnect) {
       reconnectTimer(name);
     }

@@ -123,6 +123,7 @@ class TableClient {
   ConnectionState& connection() { return connection_; }
   RoundState& round() { return round_; }
   SeatingState& seating() { return seating_; }
+  const SeatingState& seating() const { return seating_; }
   PlayState& play() { return play_; }
   ChatState& chat() { return chat_; }
   SoundState& sound() { return sound_; }

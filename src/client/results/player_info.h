@@ -20,6 +20,11 @@ struct PlayerInfo {
   std::int32_t losses = 0;
   std::int32_t draws = 0;
   std::int32_t voice = 0;
+  // Voice file naming: 0 female, any other value male (kept as received).
+  std::uint8_t sex = 0;
+  std::string voiceSet1;
+  std::string voiceSet2;
+  int voiceVariant = 0;  // 3 male, 2 female once a bid was announced; 0 before
 
   void clear() { *this = PlayerInfo{}; }
 };
