@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-wqy-microhei
   xvfb xauth python3
   microsocks
+  espeak-ng sox
 )
 
 missing=()
