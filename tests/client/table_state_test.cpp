@@ -65,7 +65,8 @@ class Resets : public ClientTest {
     EXPECT_EQ(round.wildRankValue, -1);
     EXPECT_EQ(round.winnerView, -1);
     EXPECT_FALSE(round.roundInProgress);
-    EXPECT_EQ(client->seating().seatedCount, 0);
+    // The players are still seated: only leaving the table empties the count.
+    EXPECT_EQ(client->seating().seatedCount, 3);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "client/round/card_pictures.h"
 #include "client/view/picture_ids.h"
 #include "client/view/table_presentation.h"
 #include "fakes/fake_platform.h"
@@ -70,7 +71,7 @@ TEST_F(PresentationTest, ClientResetClearsThroughThePresentation) {
 TEST_F(PresentationTest, PictureWithoutAPictureMinimisesAndRestoresTheLobby) {
   Launch({1024, 768});
   const int restoresBefore = fake.lobby.restores();
-  CardRenderer cards = presentation.cards(*client);
+  CardRenderer cards = CardsOf(*client);
   EXPECT_FALSE(cards.ShowCardPicture(0, 0, 33));
   EXPECT_TRUE(fake.window.minimised);
   EXPECT_EQ(fake.lobby.restores(), restoresBefore + 1);

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "client/view/picture_tables.h"
+
 namespace velmora::client {
 
 // Own play (turn time-outs, the play buttons).
 struct PlayState {
   bool myTurnToPlay = false;
+  bool previousPlaysAllowed = false;  // Operation(4) may show the previous plays once per round
   int missedTurnLimit = 0;
   int missedTurns = 0;
 };
@@ -43,6 +46,9 @@ struct ResultsState {
 struct ViewState {
   double layoutScale = 1.0;  // 0.78125 on screens below 1024 x 768
   double layoutScaleY = 1.0;
+  // Which picture each card, fan and button shows on this screen; built at
+  // load for the layout scale, so every handler can picture cards.
+  PictureTables pictures;
 };
 
 }  // namespace velmora::client

@@ -76,19 +76,6 @@ void PresentationSeams::resetTableDisplay(TableClient& client) {
   ResetTableDisplay(client.scene(), client.round(), client.view().layoutScale);
 }
 
-void PresentationSeams::turnCountdownStep(TableClient&) {}
-
-void PresentationSeams::readyCountdownStep(TableClient& client) {
-  RoundState& round = client.round();
-  if (round.clockSeconds < 1) return;
-  --round.clockSeconds;
-  Control& number = client.scene().main("Number");
-  number.caption = std::to_string(round.clockSeconds);
-  number.colour = round.clockSeconds < 6 ? 0xFF0000 : 0x00FF00;  // red in the last seconds
-}
-
-void PresentationSeams::bubbleHideStep(TableClient&) {}
-
 void PresentationSeams::showChatButton(TableClient& client, bool highlighted) {
   client.chat().buttonHighlighted = highlighted;
 }

@@ -46,13 +46,6 @@ class PresentationSeams {
   // their pointer-over highlight.
   virtual void clearPhraseButtonHover(TableClient& client) {}
 
-  // Pump jobs whose display belongs to the turn clock and bubbles.
-  // One second off the turn clock; at zero the time-out actions.
-  virtual void turnCountdownStep(TableClient& client);
-  // One second off the ready (pre-round or bidding) clock, shown beside the
-  // local player. The pump itself handles the run-out.
-  virtual void readyCountdownStep(TableClient& client);
-  virtual void bubbleHideStep(TableClient& client);
   // The chat button's picture during the blink. The default records the
   // state only (ChatState::buttonHighlighted); overrides call it too.
   virtual void showChatButton(TableClient& client, bool highlighted);

@@ -4,6 +4,7 @@
 
 #include "client/platform/timer_port.h"
 #include "client/sound/sound_player.h"
+#include "client/results/seat_info.h"
 
 namespace velmora::client {
 namespace {
@@ -153,7 +154,10 @@ void TableClient::onTimer(std::string_view name) {
 // Input goes to the handlers of the table's controls once the table has
 // loaded; a control nothing handles simply does not react.
 void TableClient::onPointerMove(const ControlRef& control, double, double) {
-  guarded([&] { seams_->pointerMoved(*this, control.form, control.name, control.index); });
+  guarded([&] {
+    seams_->pointerMoved(*this, control.form, control.name, control.index);
+    if (lobbyHookInstalled_ && control.form == "MainForm" && control.name == "Tou") ShowInfoPanel(*this, control.index);
+  });
 }
 void TableClient::onLeftButtonDown(const ControlRef& control, double, double) {
   guarded([&] {

@@ -210,13 +210,7 @@ class TableClient {
   void clearTableOnce();
   void queueStartRequest();
 
-  // Connection-level server messages.
-  void handleDeparture(const wire::Packet& packet);       // 16
-  void handleLoginResult(const wire::Packet& packet);     // 18
-  void handlePlayerLeft(const wire::Packet& packet);      // 21
-  void handleGameEnd(const wire::Packet& packet);         // 22
-  void handleReady(const wire::Packet& packet);           // 23
-  void handleReconnectStatus(const wire::Packet& packet); // 29
+  // The ready countdown's flag off and its counter 0.
   void stopReadyCountdown();
   [[noreturn]] void endSpectating();
 

@@ -29,6 +29,7 @@ struct ConnectionState {
   bool ringReceiving = false;  // off while a proxy negotiation owns the bytes
   ProxyNegotiation proxy;
   bool loginPending = false;
+  bool loginWritten = false;  // this connection's LoginPacket is on the wire
   bool loginConfirmed = false;
   bool reconnected = false;
   int receiveIdleCount = 0;

@@ -58,6 +58,7 @@ void TableClient::loadTable(std::string_view commandLine) {
   seating_.tableCleared = false;
   seating_.seatedCount = 0;
   chat_.blinkCount = 0;
+  view_.pictures = BuildPictureTables(view_.layoutScale);
   seams_->buildPictureTables(*this);
   seams_->layoutTable(*this);
 
@@ -119,6 +120,7 @@ void TableClient::showTableCaption(std::string_view caption) {
 void TableClient::startConnection() {
   const LaunchParameters& launch = connection_.launch;
   connection_.loginWaitAnnounced = false;
+  connection_.loginWritten = false;
   switch (launch.connectMode) {
     case static_cast<std::int16_t>(ConnectMode::Direct):
       if (launch.serverPort == 0) faultEnd("server port out of range");

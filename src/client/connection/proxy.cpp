@@ -158,6 +158,7 @@ void TableClient::handleProxyReply() {
         sysmsg0.lines.clear();
         sysmsg0.lines.emplace_back("连接代理服务器成功！");
         ports_.socket.send(connection_.loginPacket.bytes);
+        connection_.loginWritten = true;
         setPumpEnabled(true);
       } else {
         fail("通过代理连接主站失败！");

@@ -4,6 +4,7 @@
 #include "client/app/table_client.h"
 #include "client/platform/lobby_port.h"
 #include "client/platform/timer_port.h"
+#include "client/round/turn_clock.h"
 #include "wire/commands.h"
 
 namespace velmora::client {
@@ -67,9 +68,10 @@ void TableClient::pumpTick() {
     ran(PumpTask::Send);
     if (connection_.sendRing.queuedBytes() < wire::kPacketSize) {
       pump.setFlag(PumpTask::Send, false);
-    } else if (ports_.socket.isConnected() && !connection_.proxy.negotiating()) {
-      // During a proxy negotiation the socket talks to the proxy: queued
-      // packets wait for its success.
+    } else if (ports_.socket.isConnected() && connection_.loginWritten && !connection_.proxy.negotiating()) {
+      // Nothing goes out before this connection's login: the server would
+      // drop the connection. During a proxy negotiation the socket talks to
+      // the proxy, so queued packets wait for its success too.
       wire::Packet out;
       connection_.sendRing.pop(out);
       ports_.socket.send(out.bytes);
@@ -115,6 +117,7 @@ void TableClient::pumpTick() {
       connection_.loginPending = true;
       postToLobby(lobby_message::kLoggedIn);
       ports_.socket.send(connection_.loginPacket.bytes);
+      connection_.loginWritten = true;
       pump.arm(PumpTask::ConnectionWatch);
       pump.setFlag(PumpTask::LoginSend, false);
     }
@@ -138,14 +141,14 @@ void TableClient::pumpTick() {
 
   if (due(PumpTask::TurnCountdown) && connection_.loginConfirmed) {
     ran(PumpTask::TurnCountdown);
-    seams_->turnCountdownStep(*this);
+    TurnCountdownStep(*this);
     pump.count(PumpTask::TurnCountdown) = 0;
   }
   finishTurn(PumpTask::TurnCountdown);
 
   if (due(PumpTask::ReadyCountdown) && connection_.loginConfirmed) {
     ran(PumpTask::ReadyCountdown);
-    seams_->readyCountdownStep(*this);
+    ReadyCountdownStep(*this);
     if (round_.clockSeconds < 1) {
       scene_.main("Number").visible = false;
       scene_.main("Time_Img").visible = false;
@@ -178,7 +181,7 @@ void TableClient::pumpTick() {
 
   if (due(PumpTask::BubbleHide)) {
     ran(PumpTask::BubbleHide);
-    seams_->bubbleHideStep(*this);
+    BubbleHideStep(*this);
     pump.count(PumpTask::BubbleHide) = 0;
   }
   finishTurn(PumpTask::BubbleHide);

@@ -3,6 +3,7 @@
 // dialog's answers, the window buttons and the hide key.
 #include "client/app/table_client.h"
 #include "client/platform/lobby_port.h"
+#include "client/round/round_handlers.h"
 #include "wire/commands.h"
 
 namespace velmora::client {
@@ -15,6 +16,31 @@ constexpr std::string_view kInfoPath = "/gameinfo/qtrnx/index.php";
 
 bool is(const ControlRef& c, std::string_view form, std::string_view name, int index = 0) {
   return c.form == form && c.name == name && c.index == index;
+}
+
+// The round's answer buttons: each family reaches its handler with the
+// button's index, and only while the button is shown and enabled.
+struct RoundButton {
+  std::string_view name;
+  int count;
+  void (*press)(TableClient&, int index);
+};
+constexpr RoundButton kRoundButtons[] = {
+    {"btnCallLandlord", 2, PressCallLandlord},
+    {"btnJiaofen", 4, PressBid},
+    {"btnCallOption", 2, PressCallOption},
+};
+
+bool pressRoundButton(TableClient& client, const ControlRef& c) {
+  if (c.form != kMain) return false;
+  for (const RoundButton& button : kRoundButtons) {
+    if (c.name != button.name) continue;
+    if (c.index < 0 || c.index >= button.count) return true;
+    const Control& control = client.scene().main(c.name, c.index);
+    if (control.visible && control.enabled) button.press(client, c.index);
+    return true;
+  }
+  return false;
 }
 
 void centreIn(Form& dialog, const Form& main) {
@@ -81,6 +107,7 @@ void TableClient::hideKey() {
 }
 
 void TableClient::routeClick(const ControlRef& c) {
+  if (pressRoundButton(*this, c)) return;
   if (is(c, kMain, "AnNiu", 2)) {
     pressStartButton();
   } else if (is(c, kMain, "AnNiu", 8) || is(c, kMain, "ImgClose", 0)) {

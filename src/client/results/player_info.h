@@ -12,19 +12,27 @@ namespace velmora::client {
 
 struct PlayerInfo {
   std::string nickname;  // UTF-8
-  std::string levelTitle;
-  std::int32_t avatar = 0;
+  std::string avatarCode = "m1";  // m or w and a number 1..10
+  std::uint8_t sex = 0;           // 0 female, otherwise male
+  std::string location;
+  std::int64_t points = 0;
+  std::int64_t credit = 0;
   std::int64_t coins = 0;
-  std::int16_t seatNumber = 0;  // a spectator's watched seat for view 0
+  std::int64_t spare1 = 0;  // stored only
+  std::string levelTitle;
+  std::array<std::int64_t, 3> spare{};  // stored only
+  std::int32_t logins = 0;
+  std::int32_t disconnections = 0;
   std::int32_t wins = 0;
   std::int32_t losses = 0;
-  std::int32_t draws = 0;
-  std::int32_t voice = 0;
-  // Voice file naming: 0 female, any other value male (kept as received).
-  std::uint8_t sex = 0;
+  std::string accountName;
+  std::string bracketTitle;
   std::string voiceSet1;
   std::string voiceSet2;
-  int voiceVariant = 0;  // 3 male, 2 female once a bid was announced; 0 before
+  // 3 for a male and 2 for a female voice, set by every bidding packet; 0
+  // before the first one. A new seat packet leaves it as it is.
+  int voiceVariant = 0;
+  std::int64_t seatNumber = 0;  // a spectator's watched seat for view 0
 
   void clear() { *this = PlayerInfo{}; }
 };
@@ -34,7 +42,7 @@ struct SeatingState {
   bool tableCleared = false;
   int seatedCount = 0;
   // Index 2: the start button does not react.
-  std::array<bool, 8> buttonLocks{};
+  std::array<bool, 9> buttonLocks{};
   bool startButtonPressed = false;  // AnNiu(2) shows its pressed picture
 };
 

@@ -4,7 +4,10 @@
 namespace velmora::client {
 namespace {
 
-void clearSeatsAndRound(RoundState& round, SeatingState& seating) {
+// The seated count stays: the players are still at the table, and the seat
+// packet counts on it to recognise the third player after a departure.
+// Leaving the table (CloseTable) and the launch set it to 0.
+void clearSeatsAndRound(RoundState& round) {
   for (PlayerSlot& slot : round.slots) {
     slot.roundScore = 0;
     slot.isLandlord = false;
@@ -13,13 +16,12 @@ void clearSeatsAndRound(RoundState& round, SeatingState& seating) {
     slot.cardCount = 0;
   }
   round.settlementAmount = {};
-  seating.seatedCount = 0;
 }
 
 }  // namespace
 
 void TableClient::resetRound() {
-  clearSeatsAndRound(round_, seating_);
+  clearSeatsAndRound(round_);
   connection_.sendRing.clear();
   connection_.receiveRing.clear();
   round_.wildRankValue = -1;
@@ -28,7 +30,7 @@ void TableClient::resetRound() {
 }
 
 void TableClient::resetSeats() {
-  clearSeatsAndRound(round_, seating_);
+  clearSeatsAndRound(round_);
   round_.wildRankValue = -1;
   round_.winnerView = -1;
   round_.roundInProgress = false;

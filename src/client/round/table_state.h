@@ -62,6 +62,7 @@ struct RoundState {
   bool bottomFaceDown = false;
   std::int16_t blindGrabView = 5;  // 5: nobody grabbed blind
   CardValue wildRankValue = -1;
+  std::int32_t dealSecondValue = 0;  // bytes 12..15 of the deal, kept but not used
   std::int16_t wildCardCount = 0;
   std::array<CardValue, 4> wildCards{};
   std::int16_t offeredCall = 0;

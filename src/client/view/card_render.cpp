@@ -43,6 +43,15 @@ bool CardRenderer::ShowCardPicture(int row, int imageIndex, int pictureIndex) {
   return true;
 }
 
+bool CardRenderer::ShowCardPictureIn(Control& image, int pictureIndex) {
+  if (IsRejectedPictureIndex(pictureIndex) || pictures_.cardPictures[pictureIndex] == 0) {
+    if (onRejected_) onRejected_();
+    return false;
+  }
+  image.pictureId = pictures_.cardPictures[pictureIndex];
+  return true;
+}
+
 void CardRenderer::ArrangeHand(RoundState& round, int view, int count, bool wildFirst, int start) {
   if (view < 0 || view >= kSeats || count <= 0 || start < 0 || start >= kMaxHand) return;
   const int end = std::min(start + count, kMaxHand);

@@ -41,6 +41,8 @@ class CardRenderer {
   // Gives image imageIndex of row 0, 1 or 2 the card picture. Returns false
   // (and reports the rejection) for an index without a picture.
   bool ShowCardPicture(int row, int imageIndex, int pictureIndex);
+  // The same for any image that shows a card (bottom cards, wild cards).
+  bool ShowCardPictureIn(Control& image, int pictureIndex);
 
   // Sorts `count` card slots of `view` from `start` on in descending order
   // (wildFirst: wild cards first) and refreshes their images. For views 1

@@ -14,7 +14,7 @@ void TablePresentation::fitWindowToScreen(TableClient& client) {
 }
 
 void TablePresentation::buildPictureTables(TableClient& client) {
-  view_.pictures = BuildPictureTables(view_.geometry.layoutScale);
+  view_.pictures = client.view().pictures;
 }
 
 void TablePresentation::layoutTable(TableClient& client) {
@@ -63,11 +63,5 @@ void TablePresentation::advertisementFailed(TableClient& client, int pane) {
   PageFailed(client.scene(), view_, pane);
 }
 
-CardRenderer TablePresentation::cards(TableClient& client) {
-  return CardRenderer(client.scene(), view_.pictures, view_.geometry.layoutScale, [&client] {
-    client.ports().window.minimise();
-    client.restoreLobby();
-  });
-}
 
 }  // namespace velmora::client

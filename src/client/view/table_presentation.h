@@ -29,10 +29,6 @@ class TablePresentation : public PresentationSeams {
   void advertisementFailed(TableClient& client, int pane) override;
   void clearPhraseButtonHover(TableClient& client) override;
 
-  // Card pictures for the round handlers: a picture index without a picture
-  // minimises the table and restores the lobby.
-  CardRenderer cards(TableClient& client);
-
   TableView& view() { return view_; }
   const TableView& view() const { return view_; }
 

@@ -1,0 +1,29 @@
+#include "client/round/card_pictures.h"
+
+namespace velmora::client {
+namespace {
+
+// Every fan picture is drawn at this design size.
+constexpr double kFanWidth = 200, kFanHeight = 100;
+constexpr double kCardDesignWidth = 90;
+
+}  // namespace
+
+void ShowOpponentFan(TableClient& client, int view) {
+  const int count = client.round().slots[view].cardCount;
+  CardsOf(client).ShowBackFan(view, count, client.seating().info[0].coins);
+  Control& fan = client.scene().main("shanImage", view - 1);
+  const double s = client.view().layoutScale;
+  fan.width = kFanWidth * s;
+  fan.height = kFanHeight * s;
+  fan.stretch = true;
+  client.scene().bringToFront(fan);
+}
+
+double CentredHandLeft(TableClient& client, int count, int k) {
+  const double s = client.view().layoutScale;
+  const double cardWidth = client.scene().main("cardImage0", 0).width;
+  return client.round().slots[0].playAreaX - (count * 0.11 + 0.39) * kCardDesignWidth * s + k * 0.22 * cardWidth;
+}
+
+}  // namespace velmora::client

@@ -1,0 +1,109 @@
+#include <tuple>
+
+#include "client/results/seat_info.h"
+#include "round/round_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+using Seating = RoundTest;
+
+TEST_F(Seating, TableFillsSeatBySeatAndClearsOnceForTheThird) {
+  launchAndLogIn();
+  // The first packet describes an opponent: it still sets the own seat.
+  receive(SeatPacket{.ownMask = 2, .describedMask = 4, .account = "bob", .nickname = "Bob"}.build());
+  EXPECT_EQ(client->round().slots[0].seatMask, 2);
+  EXPECT_EQ(client->round().slots[1].playerId, "bob");  // mask 4 from own mask 2 is view 1
+  EXPECT_EQ(At("Nid", 1).caption, "[白银] Bob");
+  EXPECT_EQ(At("Cash", 1).caption, "12345金币");
+  EXPECT_EQ(At("Level", 1).caption, "新手");
+  EXPECT_EQ(At("Tou", 1).pictureId, 242);  // m3
+  EXPECT_EQ(client->seating().seatedCount, 1);
+
+  receive(SeatPacket{.ownMask = 2, .describedMask = 2}.build());
+  // A repeated packet for a player already shown changes nothing.
+  receive(SeatPacket{.ownMask = 2, .describedMask = 4, .account = "bob", .nickname = "Bob"}.build());
+  EXPECT_EQ(client->seating().seatedCount, 2);
+  EXPECT_FALSE(client->seating().tableCleared);
+
+  receive(SeatPacket{.ownMask = 2, .describedMask = 1, .account = "carol", .nickname = "Carol"}.build());
+  EXPECT_EQ(client->seating().seatedCount, 3);
+  EXPECT_TRUE(client->seating().tableCleared);
+  ASSERT_EQ(sysmsg(0).size(), 1u);
+  EXPECT_EQ(sysmsg(0)[0], "游戏将在15秒内开始");
+  EXPECT_EQ(client->scene().control("Score", "ID", 2).caption, "Carol");
+  EXPECT_EQ(client->scene().control("Hero", "Tou", 1).pictureId, 242);
+  EXPECT_GT(fake.lobby.minimises(), 0);
+
+  // Keep-alives now carry the own seat.
+  const std::size_t before = written();
+  fake.advance(5100);
+  ASSERT_GT(written(), before);
+  EXPECT_EQ(lastWritten()[3], 24);
+  EXPECT_EQ(lastWritten()[6], 2);
+}
+
+TEST_F(Seating, ReadyMarksClearTheTableWhenBothOpponentsAreReady) {
+  launchAndLogIn();
+  receive(SeatPacket{.describedMask = 2, .account = "bob", .nickname = "Bob", .coins = 19999, .ready = true}.build());
+  EXPECT_TRUE(At("OK", 1).visible);
+  EXPECT_EQ(At("OK", 1).pictureId, 280);
+  EXPECT_FALSE(client->seating().tableCleared);
+  receive(SeatPacket{.describedMask = 4, .account = "carol", .nickname = "Carol", .coins = 60000, .ready = true}.build());
+  EXPECT_EQ(At("OK", 2).pictureId, 282);
+  EXPECT_TRUE(client->seating().tableCleared);
+}
+
+TEST(SeatRules, AvatarIndexAndWealthClass) {
+  const std::tuple<const char*, int> avatars[] = {{"m1", 0},  {"m10", 9}, {"w1", 10}, {"w10", 19}, {"m11", 0},
+                                                  {"w11", 10}, {"", 0},   {"mx", 0},   {"w0", 10},  {"m3", 2}};
+  for (auto [code, index] : avatars) EXPECT_EQ(client::AvatarIndex(code), index) << code;
+  EXPECT_EQ(client::WealthClass(19999), 0);
+  EXPECT_EQ(client::WealthClass(20000), 1);
+  EXPECT_EQ(client::WealthClass(59999), 1);
+  EXPECT_EQ(client::WealthClass(60000), 2);
+}
+
+TEST(SeatRules, ParsesEveryFieldAndReadsAFullNicknameWhole) {
+  wire::Packet p = SeatPacket{.nickname = "一二三四五六七八九十一二三四五六"}.build();
+  wire::writeLE<std::int64_t>(p, 80, 777);
+  wire::writeLE<std::int32_t>(p, 160, 12);
+  wire::writeLE<std::int32_t>(p, 164, 3);
+  wire::writeText(p, {72, 8}, "北京");
+  client::PlayerInfo info;
+  info.voiceVariant = 3;
+  client::ParsePlayerInfo(info, p);
+  EXPECT_EQ(info.nickname, "一二三四五六七八九十一二三四五六");
+  EXPECT_EQ(info.points, 777);
+  EXPECT_EQ(info.coins, 12345);
+  EXPECT_EQ(info.wins, 12);
+  EXPECT_EQ(info.losses, 3);
+  EXPECT_EQ(info.location, "北京");
+  EXPECT_EQ(info.voiceSet1, "a");
+  EXPECT_EQ(info.voiceSet2, "b");
+  EXPECT_EQ(info.sex, 1);
+}
+
+TEST_F(Seating, AnAmountBeyondSixtyThreeBitsTakesTheFaultPath) {
+  launchAndLogIn();
+  wire::Packet p = SeatPacket{.describedMask = 2, .account = "bob"}.build();
+  p[103] = 0x80;
+  receive(p);
+  EXPECT_TRUE(faultEnded());
+}
+
+TEST_F(Seating, InformationPanelShowsTheProfileOverAnAvatar) {
+  seatedTable();
+  client->onPointerMove({"MainForm", "Tou", 2}, 0, 0);
+  const client::Form& info = client->scene().form("Information");
+  EXPECT_TRUE(info.visible);
+  EXPECT_EQ(client->scene().control("Information", "Inf", 0).caption, "Carol");
+  EXPECT_EQ(client->scene().control("Information", "Inf", 1).caption, "女");
+  EXPECT_EQ(client->scene().control("Information", "InfCaption", 7).caption, "胜场次数");
+  EXPECT_GT(info.width, 0);
+  client->onPointerMove({"MainForm", "Pic1", 0}, 0, 0);
+  EXPECT_FALSE(client->scene().form("Information").visible);
+}
+
+}  // namespace
+}  // namespace velmora::testing
