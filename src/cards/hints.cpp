@@ -89,9 +89,12 @@ bool TryChain(ComboType type, int g, int L, int s, RankValue wildRank, RankCount
       counts[0] -= deficit;
       if (counts[0] < 0 || hint.wildCount + deficit > kMaxWildCards) return false;
       for (int d = 0; d < deficit; ++d) hint.wildRanks[hint.wildCount++] = static_cast<RankValue>(r);
-      marked[static_cast<std::size_t>(r)] = true;
       have = 0;
     }
+    // An attachment of a chain rank would make the play a bomb or nothing
+    // (4 4 4 + 4, 6 6 6 7 7 7 + 6): the rank is closed to attachments even
+    // when natural cards of it stay in the hand.
+    marked[static_cast<std::size_t>(r)] = true;
     if (pos + g > kMaxPlayCards) return false;
     for (int j = 0; j < g; ++j) hint.positionRanks[static_cast<std::size_t>(pos++)] = static_cast<RankValue>(r);
   }

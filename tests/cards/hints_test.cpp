@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "deals.h"
 #include "fixtures.h"
 
 namespace velmora::cards {
@@ -129,6 +130,69 @@ TEST(PickHintCards, EveryHintIsAPlayThatBeatsTheTable) {
     for (int r = 0; r < readings.count; ++r) beats |= MayPlayOver(readings.rows[static_cast<std::size_t>(r)], last);
     EXPECT_TRUE(beats);
   }
+}
+
+
+// An attachment never comes from a rank the triple or the chain uses: the
+// fourth 4 beside 4 4 4 would be a bomb, a 6 beside 6 6 6 7 7 7 nothing.
+TEST(BuildHints, AttachmentsNeverShareAChainRank) {
+  const std::vector<HintCase> cases = {
+      {"a four beside its triple", 9, Naturals({4, 4, 4, 4, 6, 7}), Last(CT::TripleWithSingle, {3, 3, 3, 4}),
+       {{CT::TripleWithSingle, {4, 4, 4, 6}}, {CT::HardBomb, {4, 4, 4, 4}}}},
+      {"a six beside its chain", 9, Naturals({6, 6, 6, 6, 7, 7, 7, 5, 12}),
+       Last(CT::TripleWithSingle, {3, 3, 3, 4, 4, 4, 8, 9}),
+       {{CT::TripleWithSingle, {6, 6, 6, 7, 7, 7, 5, 12}}, {CT::HardBomb, {6, 6, 6, 6}}}},
+      {"no other card to attach", 9, Naturals({6, 6, 6, 6}), Last(CT::TripleWithSingle, {3, 3, 3, 4}),
+       {{CT::HardBomb, {6, 6, 6, 6}}}},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HintTable table;
+    BuildHints(c.last, c.hand, c.wildRank, table);
+    ASSERT_EQ(table.count, static_cast<int>(c.hints.size()));
+    for (int i = 0; i < table.count; ++i) {
+      EXPECT_EQ(table.rows[static_cast<std::size_t>(i)].type, c.hints[static_cast<std::size_t>(i)].first) << i;
+      EXPECT_EQ(test::Ranks(table.rows[static_cast<std::size_t>(i)]), c.hints[static_cast<std::size_t>(i)].second) << i;
+    }
+  }
+}
+
+// Over seeded hands and plays of every type: the cards of every hint made
+// of natural cards are a play the server's judge accepts as the hint's type,
+// and it beats the table. (Hints that spend wild cards are left out: three
+// wild cards offered as a triple beside a single, or two of them in a four
+// with two, are shapes the engine reads otherwise; a separate matter.)
+TEST(BuildHints, EveryNaturalHintIsJudgedLegal) {
+  test::SplitMix rng(314);
+  int checked = 0;
+  for (int round = 0; round < 150; ++round) {
+    const test::Round r = test::RandomRound(rng);
+    const std::vector<CardValue> hand(r.deck.begin(), r.deck.begin() + 17 + rng.Below(4));
+    for (int i = 0; i < 30; ++i) {
+      ReadingTable plays;
+      ClassifyPlay(CT::None, test::RandomPlay(r, rng, 12), r.wild, plays);
+      for (int k = 0; k < plays.count; ++k) {
+        const LastPlay last = LastPlayOf(plays.rows[static_cast<std::size_t>(k)]);
+        HintTable hints;
+        BuildHints(last, hand, r.wild.wildRank, hints);
+        for (int h = 0; h < hints.count; ++h) {
+          const Reading& hint = hints.rows[static_cast<std::size_t>(h)];
+          int slots[20];
+          const int n = PickHintCards(hint, hand, slots);
+          ASSERT_EQ(n, hint.cardCount);
+          std::vector<CardValue> cards;
+          for (int j = 0; j < n; ++j) cards.push_back(hand[static_cast<std::size_t>(slots[j])]);
+          if (std::any_of(cards.begin(), cards.end(), IsWild)) continue;
+          ReadingTable judged;
+          const int row = MatchPlay(hint.type, cards, r.wild, judged);
+          ASSERT_GE(row, 0) << "hint of type " << Code(hint.type) << ": " << ::testing::PrintToString(test::Ranks(hint));
+          EXPECT_TRUE(MayPlayOver(judged.rows[static_cast<std::size_t>(row)], last));
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
 }
 
 }  // namespace
