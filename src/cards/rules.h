@@ -31,3 +31,4 @@
 #include "cards/combo.h"
 #include "cards/compare.h"
 #include "cards/hints.h"
+#include "cards/moves.h"

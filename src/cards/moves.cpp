@@ -1,0 +1,494 @@
+#include "cards/moves.h"
+
+#include <algorithm>
+
+namespace velmora::cards {
+namespace {
+
+constexpr int GroupOf(ComboType type) {
+  switch (type) {
+    case ComboType::Single:
+    case ComboType::Straight:
+      return 1;
+    case ComboType::Pair:
+    case ComboType::PairStraight:
+      return 2;
+    case ComboType::Triple:
+    case ComboType::TripleWithSingle:
+    case ComboType::TripleWithPair:
+      return 3;
+    case ComboType::FourWithTwo:
+    case ComboType::SoftBomb:
+    case ComboType::HardBomb:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+constexpr Move MakeMove(ComboType type, int start, int length, int cards, int wilds, std::uint64_t naturals,
+                        MoveForm form = MoveForm::Chain) {
+  Move m;
+  m.type = type;
+  m.start = static_cast<RankValue>(start);
+  m.length = static_cast<std::uint8_t>(length);
+  m.cardCount = static_cast<std::uint8_t>(cards);
+  m.wildCount = static_cast<std::uint8_t>(wilds);
+  m.form = form;
+  m.naturals = naturals;
+  return m;
+}
+
+// CanBeat's deciding rank of a play on the table: the highest rank held
+// `size` times, else the highest rank.
+int KeyRankOfRanks(const LastPlay& last, int count) {
+  int size = 1;
+  if (last.type == ComboType::TripleWithSingle || last.type == ComboType::TripleWithPair) size = 3;
+  if (last.type == ComboType::FourWithTwo || last.type == ComboType::FourWithTwoPairs) size = 4;
+  int highest = 0;
+  int key = 0;
+  for (int i = 0; i < count; ++i) {
+    const int r = last.ranks[static_cast<std::size_t>(i)];
+    highest = std::max(highest, r);
+    if (size == 1 || r <= key) continue;
+    int held = 0;
+    for (int j = 0; j < count; ++j) held += last.ranks[static_cast<std::size_t>(j)] == r ? 1 : 0;
+    if (held >= size) key = r;
+  }
+  return size == 1 || key == 0 ? highest : key;
+}
+
+class Generator {
+ public:
+  Generator(const RankCounts& counts, int wilds, RankValue self, const WildFacts& wild, std::span<Move> out)
+      : h_(counts), hw_(wilds), self_(self), out_(out) {
+    wildRank_ = wild.wildRank >= kRankThree && wild.wildRank <= kRankTwo ? wild.wildRank : 0;
+    roundWilds_ = wild.wildCardCount;
+  }
+
+  int found() const { return found_; }
+
+  void Lead() {
+    Singles();
+    Pairs();
+    Triples();
+    Bombs();
+    Rocket();
+    for (int length = 2; length <= 6; ++length) Chains(ComboType::Triple, 3, length, kRankAce);
+    for (int length = 1; length <= 5; ++length) TriplesWithSingles(length);
+    TriplesWithPair();
+    FoursWithTwo();
+    for (int length = 3; length <= 10; ++length) Chains(ComboType::PairStraight, 2, length, kRankAce);
+    for (int length = 5; length <= 12; ++length) Chains(ComboType::Straight, 1, length, kRankAce);
+  }
+
+  void Answer(const LastPlay& last) {
+    lastType_ = last.type;
+    lastCount_ = std::clamp(last.count, 0, kMaxPlayCards);
+    lastKey_ = KeyRankOfRanks(last, lastCount_);
+    answering_ = true;
+    // CanBeat never lets anything beat an empty play or an unknown code.
+    if (lastCount_ < 1 || Code(lastType_) > kComboTypeCount) return;
+    const int n = lastCount_;
+    switch (last.type) {
+      case ComboType::Single: Singles(); break;
+      case ComboType::Pair: Pairs(); break;
+      case ComboType::Straight:
+        if (n >= 5 && n <= 12) Chains(ComboType::Straight, 1, n, kRankAce);
+        break;
+      case ComboType::PairStraight:
+        if (n % 2 == 0 && n >= 6) Chains(ComboType::PairStraight, 2, n / 2, kRankAce);
+        break;
+      case ComboType::Triple:
+        if (n == 3) Triples();
+        else if (n % 3 == 0) Chains(ComboType::Triple, 3, n / 3, kRankAce);
+        break;
+      case ComboType::TripleWithSingle:
+        if (n % 4 == 0) TriplesWithSingles(n / 4);
+        break;
+      case ComboType::TripleWithPair:
+        if (n == 5) TriplesWithPair();
+        break;
+      case ComboType::FourWithTwo:
+        if (n == 6) FoursWithTwo();
+        break;
+      default:
+        break;
+    }
+    if (Code(last.type) <= Code(ComboType::HardBomb)) {
+      Bombs();
+      Rocket();
+    }
+  }
+
+ private:
+  int Have(int rank) const { return h_[static_cast<std::size_t>(rank)]; }
+
+  // CanBeat of the move against the play being answered.
+  bool Beats(const Move& m) const {
+    if (m.type != lastType_) {
+      return (IsBomb(lastType_) || IsBomb(m.type)) && Code(m.type) > Code(lastType_);
+    }
+    if (m.cardCount != lastCount_ || Code(m.type) > Code(ComboType::HardBomb)) return false;
+    return KeyRankOf(m) > lastKey_;
+  }
+
+  void Emit(const Move& m) {
+    if (answering_ && !Beats(m)) return;
+    if (found_ < static_cast<int>(out_.size())) out_[static_cast<std::size_t>(found_)] = m;
+    ++found_;
+  }
+
+  void Singles() {
+    for (int r = kRankThree; r <= kBigJoker; ++r) {
+      if (Have(r) > 0) Emit(MakeMove(ComboType::Single, r, 1, 1, 0, NaturalBits(r, 1)));
+    }
+    if (hw_ > 0) Emit(MakeMove(ComboType::Single, self_, 1, 1, 1, 0));
+  }
+
+  void Pairs() {
+    for (int r = kRankThree; r <= kRankTwo; ++r) {
+      if (Have(r) >= 2) Emit(MakeMove(ComboType::Pair, r, 1, 2, 0, NaturalBits(r, 2)));
+      if (Have(r) >= 1 && hw_ >= 1) {
+        // The engine records no wild rank when both cards print the same rank.
+        const MoveForm form = r == self_ ? MoveForm::OwnRankPair : MoveForm::Chain;
+        Emit(MakeMove(ComboType::Pair, r, 1, 2, 1, NaturalBits(r, 1), form));
+      }
+    }
+    if (hw_ >= 2) Emit(MakeMove(ComboType::Pair, self_, 1, 2, 2, 0));
+  }
+
+  // Lone triples, up to 2s; three wild cards are a triple of themselves.
+  void Triples() {
+    for (int s = kRankThree; s <= kRankTwo; ++s) {
+      for (int k = std::min(Have(s), 3); k >= std::max(1, 3 - hw_); --k) {
+        Emit(MakeMove(ComboType::Triple, s, 1, 3, 3 - k, NaturalBits(s, k)));
+      }
+    }
+    if (hw_ >= 3) Emit(MakeMove(ComboType::Triple, self_, 1, 3, 3, 0));
+  }
+
+  void Bombs() {
+    for (int r = kRankThree; r <= kRankTwo; ++r) {
+      for (int k = std::min(Have(r), 4); k >= std::max(1, 4 - hw_); --k) {
+        const int wilds = 4 - k;
+        const bool soft = wilds > 0 && wilds != roundWilds_;
+        Emit(MakeMove(soft ? ComboType::SoftBomb : ComboType::HardBomb, r, 1, 4, wilds, NaturalBits(r, k)));
+      }
+    }
+    // Four wild cards: the round's four stand as themselves, a hard bomb;
+    // otherwise the engine reads them as a soft bomb of 3s.
+    if (hw_ >= 4) {
+      const bool soft = roundWilds_ != 4;
+      Emit(MakeMove(soft ? ComboType::SoftBomb : ComboType::HardBomb, soft ? kRankThree : self_, 1, 4, 4, 0));
+    }
+  }
+
+  void Rocket() {
+    if (Have(kSmallJoker) > 0 && Have(kBigJoker) > 0) {
+      Emit(MakeMove(ComboType::Rocket, kSmallJoker, 1, 2, 0, NaturalBits(kSmallJoker, 1) | NaturalBits(kBigJoker, 1)));
+    }
+  }
+
+  // Every way to give chain ranks s..s+L-1 g cards each: k natural cards of a
+  // rank (at least minNatural, at most what the hand holds), wild cards for
+  // the rest, at most hw_ wild cards in all.
+  template <typename Each>
+  void FillChain(int s, int L, int g, int minNatural, int i, std::uint64_t bits, int wilds, Each&& each) {
+    if (i == L) {
+      each(bits, wilds);
+      return;
+    }
+    const int r = s + i;
+    const int high = std::min(Have(r), g);
+    const int low = std::max(minNatural, g - (hw_ - wilds));
+    for (int k = high; k >= low; --k) FillChain(s, L, g, minNatural, i + 1, bits | NaturalBits(r, k), wilds + g - k, each);
+  }
+
+  // Chains without attachments: the chain is the whole play.
+  void Chains(ComboType type, int g, int L, int top) {
+    if (g * L > kMaxPlayCards) return;
+    if (hw_ == 0) {
+      // Without wild cards a chain needs g natural cards at every rank.
+      int run = 0;
+      for (int r = kRankThree; r <= top; ++r) {
+        run = Have(r) >= g ? run + 1 : 0;
+        if (run >= L) {
+          const int s = r - L + 1;
+          std::uint64_t bits = 0;
+          for (int q = s; q <= r; ++q) bits |= NaturalBits(q, g);
+          Emit(MakeMove(type, s, L, g * L, 0, bits));
+        }
+      }
+      return;
+    }
+    for (int s = kRankThree; s + L - 1 <= top; ++s) {
+      FillChain(s, L, g, 0, 0, 0, 0,
+                [&](std::uint64_t bits, int wilds) { Emit(MakeMove(type, s, L, g * L, wilds, bits)); });
+    }
+  }
+
+  // Natural attachments: every multiset of `count` cards from ranks outside
+  // [low, high], ascending rank, at most `perRank` of one rank.
+  template <typename Each>
+  void Attach(int low, int high, int count, int perRank, int r, std::uint64_t bits, Each&& each) {
+    if (count == 0) {
+      each(bits);
+      return;
+    }
+    for (; r <= kBigJoker; ++r) {
+      if (r >= low && r <= high) continue;
+      const int most = std::min({Have(r), count, perRank});
+      for (int k = most; k >= 1; --k) Attach(low, high, count - k, perRank, r + 1, bits | NaturalBits(r, k), each);
+    }
+  }
+
+  void TriplesWithSingles(int L) {
+    if (4 * L > kMaxPlayCards) return;
+    if (L == 1) {
+      // A triple with a wild card beside it, or of wild cards only, is a bomb.
+      for (int s = kRankThree; s <= kRankTwo; ++s) {
+        for (int k = std::min(Have(s), 3); k >= std::max(1, 3 - hw_); --k) {
+          for (int m = kRankThree; m <= kBigJoker; ++m) {
+            if (m != s && Have(m) > 0) {
+              Emit(MakeMove(ComboType::TripleWithSingle, s, 1, 4, 3 - k, NaturalBits(s, k) | NaturalBits(m, 1)));
+            }
+          }
+        }
+      }
+      return;
+    }
+    for (int s = kRankThree; s + L - 1 <= kRankAce; ++s) {
+      FillChain(s, L, 3, 0, 0, 0, 0, [&](std::uint64_t chain, int chainWilds) {
+        // Spare wild cards become attachments at free ranks.
+        for (int spare = 0; spare <= std::min(hw_ - chainWilds, L); ++spare) {
+          Attach(s, s + L - 1, L - spare, L, kRankThree, chain, [&](std::uint64_t bits) {
+            Emit(MakeMove(ComboType::TripleWithSingle, s, L, 4 * L, chainWilds + spare, bits));
+          });
+        }
+      });
+    }
+  }
+
+  // Three wild cards read as the wild rank, with a natural pair.
+  void TriplesWithPair() {
+    if (hw_ < 3 || wildRank_ == 0) return;
+    for (int r = kRankThree; r <= kRankTwo; ++r) {
+      if (Have(r) >= 2) Emit(MakeMove(ComboType::TripleWithPair, wildRank_, 1, 5, 3, NaturalBits(r, 2)));
+    }
+  }
+
+  void FoursWithTwo() {
+    // Four wild cards as the wild rank with two different singles; then the
+    // engine searches no other four-with-two of those cards.
+    if (hw_ >= 4 && wildRank_ != 0) {
+      for (int r1 = kRankThree; r1 <= kBigJoker; ++r1) {
+        if (Have(r1) == 0) continue;
+        for (int r2 = r1 + 1; r2 <= kBigJoker; ++r2) {
+          if (Have(r2) == 0) continue;
+          Emit(MakeMove(ComboType::FourWithTwo, wildRank_, 1, 6, 4, NaturalBits(r1, 1) | NaturalBits(r2, 1),
+                        MoveForm::FourWildWithTwo));
+        }
+      }
+    }
+    // Four of a rank with two singles. A count of exactly two (a natural
+    // pair, or two wild cards) rules the shape out.
+    for (int s = kRankThree; s <= kRankTwo; ++s) {
+      for (int k = std::min(Have(s), 4); k >= std::max(0, 4 - hw_); --k) {
+        if (k == 2) continue;
+        const int chainWilds = 4 - k;
+        for (int spare = 0; spare <= std::min(hw_ - chainWilds, 2); ++spare) {
+          const int wilds = chainWilds + spare;
+          if (wilds == 2 || (wilds == 4 && wildRank_ != 0)) continue;
+          Attach(s, s, 2 - spare, 1, kRankThree, NaturalBits(s, k), [&](std::uint64_t bits) {
+            Emit(MakeMove(ComboType::FourWithTwo, s, 1, 6, wilds, bits));
+          });
+        }
+      }
+    }
+  }
+
+  const RankCounts& h_;
+  int hw_;
+  RankValue self_;
+  RankValue wildRank_ = 0;
+  int roundWilds_ = 0;
+  std::span<Move> out_;
+  int found_ = 0;
+  bool answering_ = false;
+  ComboType lastType_ = ComboType::None;
+  int lastCount_ = 0;
+  int lastKey_ = 0;
+};
+
+int Generate(const RankCounts& counts, int wilds, RankValue self, const WildFacts& wild, const LastPlay& last,
+             std::span<Move> out) {
+  Generator generator(counts, wilds, self, wild, out);
+  if (last.type == ComboType::None) generator.Lead();
+  else generator.Answer(last);
+  return generator.found();
+}
+
+bool OccursIn(const Reading& r, int positions, int rank) {
+  for (int p = 0; p < positions; ++p) {
+    if (r.positionRanks[static_cast<std::size_t>(p)] == rank) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int GenerateMoves(std::span<const CardValue> hand, const WildFacts& wild, const LastPlay& last,
+                  std::span<Move> out) {
+  if (hand.size() > static_cast<std::size_t>(kMaxPlayCards)) return 0;
+  RankCounts counts{};
+  RankValue self = 0;
+  for (CardValue v : hand) {
+    const RankValue rank = RankOf(v);
+    if (IsWild(v)) {
+      // A wild card reads as its printed rank, which must be 3..2.
+      if (rank < kRankThree || rank > kRankTwo) return 0;
+      self = rank;
+      ++counts[0];
+    } else if (rank >= kRankThree && rank <= kBigJoker) {
+      ++counts[rank];
+    } else {
+      return 0;
+    }
+  }
+  if (counts[0] > kMaxWildCards) return 0;
+  return Generate(counts, counts[0], self, wild, last, out);
+}
+
+int GenerateMoves(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, std::span<Move> out) {
+  int total = 0;
+  for (int c : counts) {
+    if (c < 0) return 0;
+    total += c;
+  }
+  if (total > kMaxPlayCards || counts[0] > kMaxWildCards || counts[1] != 0 || counts[2] != 0) return 0;
+  for (int r = kRankThree; r <= kBigJoker; ++r) {
+    if (counts[static_cast<std::size_t>(r)] > (r >= kSmallJoker ? 1 : 4)) return 0;
+  }
+  const bool wildRankKnown = wild.wildRank >= kRankThree && wild.wildRank <= kRankTwo;
+  // Without a wild rank the wild cards have no rank to stand as.
+  return Generate(counts, wildRankKnown ? counts[0] : 0, wild.wildRank, wild, last, out);
+}
+
+int KeyRankOf(const Move& m) {
+  switch (m.type) {
+    case ComboType::TripleWithSingle: {
+      int key = m.start + m.length - 1;
+      for (int r = key + 1; r <= kBigJoker; ++r) {
+        if (m.NaturalsOf(r) >= 3) key = r;
+      }
+      return key;
+    }
+    case ComboType::TripleWithPair:
+    case ComboType::FourWithTwo:
+      return m.start;
+    case ComboType::Rocket:
+      return kBigJoker;
+    default:
+      return m.start + m.length - 1;
+  }
+}
+
+Reading ReadingOf(const Move& m) {
+  Reading reading;
+  reading.type = m.type;
+  reading.cardCount = m.cardCount;
+  int pos = 0;
+  auto place = [&](int rank) { reading.positionRanks[static_cast<std::size_t>(pos++)] = static_cast<RankValue>(rank); };
+  auto wildAs = [&](int rank) {
+    if (reading.wildCount < kMaxWildCards) reading.wildRanks[reading.wildCount++] = static_cast<RankValue>(rank);
+  };
+
+  if (m.type == ComboType::Rocket) {
+    place(kSmallJoker);
+    place(kBigJoker);
+    return reading;
+  }
+  if (m.type == ComboType::TripleWithPair || m.form == MoveForm::FourWildWithTwo) {
+    const int group = m.type == ComboType::TripleWithPair ? 3 : 4;
+    for (int i = 0; i < group; ++i) {
+      place(m.start);
+      wildAs(m.start);
+    }
+    for (int r = kRankThree; r <= kBigJoker; ++r) {
+      for (int k = 0; k < m.NaturalsOf(r); ++k) place(r);
+    }
+    return reading;
+  }
+  if (m.form == MoveForm::OwnRankPair) {
+    place(m.start);
+    place(m.start);
+    return reading;
+  }
+
+  const int g = GroupOf(m.type);
+  const int low = m.start;
+  const int high = m.start + m.length - 1;
+  for (int r = low; r <= high; ++r) {
+    for (int k = m.NaturalsOf(r); k < g; ++k) wildAs(r);
+    for (int j = 0; j < g; ++j) place(r);
+  }
+  // Attachments go in passes, one card of every rank that still has one.
+  if (m.type == ComboType::TripleWithSingle || m.type == ComboType::FourWithTwo) {
+    for (int pass = 1; pass <= std::max<int>(m.length, 1); ++pass) {
+      for (int r = kRankThree; r <= kBigJoker; ++r) {
+        if ((r < low || r > high) && m.NaturalsOf(r) >= pass) place(r);
+      }
+    }
+  }
+  // Wild cards the chain did not need stand at the lowest ranks not yet in
+  // the play.
+  for (int spare = m.wildCount - reading.wildCount; spare > 0; --spare) {
+    int free = kRankThree;
+    while (free <= kRankTwo && OccursIn(reading, pos, free)) ++free;
+    if (free > kRankTwo || pos >= kMaxPlayCards) break;
+    wildAs(free);
+    place(free);
+  }
+  return reading;
+}
+
+int CardsOfMove(const Move& m, std::span<const CardValue> hand, std::span<CardValue> out) {
+  const Reading reading = ReadingOf(m);
+  if (reading.cardCount > out.size() || hand.size() > static_cast<std::size_t>(kMaxPlayCards)) return 0;
+  std::array<int, 18> naturalsLeft{};
+  for (int r = kRankThree; r <= kBigJoker; ++r) naturalsLeft[static_cast<std::size_t>(r)] = m.NaturalsOf(r);
+  std::array<bool, kMaxPlayCards> taken{};
+  auto take = [&](auto fits) -> int {
+    for (std::size_t k = 0; k < hand.size(); ++k) {
+      if (!taken[k] && fits(hand[k])) {
+        taken[k] = true;
+        return static_cast<int>(k);
+      }
+    }
+    return -1;
+  };
+  for (int j = 0; j < reading.cardCount; ++j) {
+    const RankValue rank = reading.positionRanks[static_cast<std::size_t>(j)];
+    int& left = naturalsLeft[rank];
+    int slot = -1;
+    if (left > 0) {
+      slot = take([rank](CardValue v) { return !IsWild(v) && RankOf(v) == rank; });
+      --left;
+      if (slot < 0) return 0;
+      out[static_cast<std::size_t>(j)] = hand[static_cast<std::size_t>(slot)];
+    } else {
+      slot = take([](CardValue v) { return IsWild(v); });
+      if (slot < 0) return 0;
+      out[static_cast<std::size_t>(j)] = WithStoodFor(hand[static_cast<std::size_t>(slot)], rank);
+    }
+  }
+  return reading.cardCount;
+}
+
+void RemoveMove(const Move& m, RankCounts& counts) {
+  for (int r = kRankThree; r <= kBigJoker; ++r) counts[static_cast<std::size_t>(r)] -= m.NaturalsOf(r);
+  counts[0] -= m.wildCount;
+}
+
+}  // namespace velmora::cards
