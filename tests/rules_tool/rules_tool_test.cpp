@@ -51,6 +51,27 @@ TEST(RulesTool, Answers) {
   for (const QueryCase& c : cases) EXPECT_EQ(AnswerQuery(c.query), c.answer) << c.query;
 }
 
+// Moves: suits do not make two moves, a different number of wild cards does.
+TEST(RulesTool, Moves) {
+  const std::vector<QueryCase> cases = {
+      {R"({"op":"moves","wild_rank":7,"wild_count":4,"hand":[1281,1282,67329],"last":{"type":0,"ranks":[]}})",
+       R"({"moves":[{"type":1,"wild":[],"ranks":[5],"cards":[1281]},{"type":1,"wild":[7],"ranks":[7],"cards":[67329]},)"
+       R"({"type":2,"wild":[],"ranks":[5,5],"cards":[1281,1282]},{"type":2,"wild":[5],"ranks":[5,5],"cards":[1281,67329]},)"
+       R"({"type":5,"wild":[5],"ranks":[5,5,5],"cards":[1281,1282,67329]}]})"},
+      {R"({"op":"moves","wild_rank":7,"wild_count":4,"hand":[1281,1282,67329],"last":{"type":2,"ranks":[4,4]}})",
+       R"({"moves":[{"type":2,"wild":[],"ranks":[5,5],"cards":[1281,1282]},{"type":2,"wild":[5],"ranks":[5,5],"cards":[1281,67329]}]})"},
+      // Two natural 7s with both wild 7s of the round: a hard bomb.
+      {R"({"op":"moves","wild_rank":7,"wild_count":2,"hand":[1793,1794,67332,67336,1281],"last":{"type":1,"ranks":[9]}})",
+       R"({"moves":[{"type":11,"wild":[7,7],"ranks":[7,7,7,7],"cards":[1793,1794,67332,67336]}]})"},
+      {R"({"op":"moves","wild_rank":7,"wild_count":4,"hand":[1281],"last":{"type":12,"ranks":[16,17]}})",
+       R"({"moves":[]})"},
+      {R"({"op":"moves","wild_rank":7,"wild_count":4,"hand":[1281]})", R"({"error":"missing field \"last\""})"},
+      {R"({"op":"moves","wild_rank":7,"wild_count":5,"hand":[],"last":{"type":0,"ranks":[]}})",
+       R"({"error":"wild_count must be from 0 to 4"})"},
+  };
+  for (const QueryCase& c : cases) EXPECT_EQ(AnswerQuery(c.query), c.answer) << c.query;
+}
+
 TEST(RulesTool, Errors) {
   const std::vector<QueryCase> cases = {
       {"", R"({"error":"not JSON"})"},

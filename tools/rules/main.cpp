@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
                  "  {\"op\":\"classify\",\"wild_rank\":W,\"wild_count\":C,\"wanted\":T,\"cards\":[v,...]}\n"
                  "  {\"op\":\"beats\",\"mine\":{\"type\":t,\"ranks\":[...]},\"last\":{\"type\":t,\"ranks\":[...]}}\n"
                  "  {\"op\":\"hints\",\"wild_rank\":W,\"hand\":[v,...],\"last\":{\"type\":t,\"ranks\":[...]}}\n"
+                 "  {\"op\":\"moves\",\"wild_rank\":W,\"wild_count\":C,\"hand\":[v,...],\"last\":{\"type\":t,\"ranks\":[...]}}\n"
+                 "    every legal play of the hand (last type 0: a free lead), answered as\n"
+                 "    {\"moves\":[{\"type\":t,\"wild\":[...],\"ranks\":[...],\"cards\":[v,...]},...]}\n"
                  "A card v is a CardValue: rank * 256 + suit bit (1, 2, 4, 8) + 65536 for a wild card\n"
                  "+ CardId * 16777216, as a signed 32-bit integer.\n";
     return std::string_view(argv[1]) == "--help" ? 0 : 2;

@@ -120,14 +120,18 @@ Answer Beats(const json& query) {
   return Answer{{"beats", CanBeat(mine.ranks, mine.type, last.ranks, last.type)}};
 }
 
-Answer Hints(const json& query) {
-  const RankValue wildRank = WildRank(query);
-  const std::vector<CardValue> hand = Cards(Field(query, "hand"), "hand", true);
-  const Play play = PlayOf(query, "last");
+LastPlay LastOf(const Play& play) {
   LastPlay last;
   last.type = play.type;
   last.count = static_cast<int>(play.ranks.size());
   std::copy(play.ranks.begin(), play.ranks.end(), last.ranks.begin());
+  return last;
+}
+
+Answer Hints(const json& query) {
+  const RankValue wildRank = WildRank(query);
+  const std::vector<CardValue> hand = Cards(Field(query, "hand"), "hand", true);
+  const LastPlay last = LastOf(PlayOf(query, "last"));
 
   HintTable table;
   BuildHints(last, hand, wildRank, table);
@@ -137,6 +141,31 @@ Answer Hints(const json& query) {
     hints.push_back(ReadingJson(hint, hint.wildCount, hint.cardCount));
   }
   return Answer{{"hints", std::move(hints)}};
+}
+
+Answer Moves(const json& query) {
+  const RankValue wildRank = WildRank(query);
+  const auto wildCount = static_cast<int>(Integer(Field(query, "wild_count"), "wild_count", 0, kMaxWildCards));
+  const std::vector<CardValue> hand = Cards(Field(query, "hand"), "hand", true);
+  const LastPlay last = LastOf(PlayOf(query, "last"));
+
+  static std::array<Move, kMaxMoves> moves;
+  const int found = GenerateMoves(hand, WildFacts{wildRank, wildCount}, last, moves);
+  if (found > kMaxMoves) throw BadQuery("more than " + std::to_string(kMaxMoves) + " moves");
+  Answer list = Answer::array();
+  for (int i = 0; i < found; ++i) {
+    const Move& move = moves[static_cast<std::size_t>(i)];
+    const Reading reading = ReadingOf(move);
+    std::array<CardValue, kMaxPlayCards> played{};
+    const int n = CardsOfMove(move, hand, played);
+    Answer entry = ReadingJson(reading, move.wildCount, reading.cardCount);
+    Answer cards = Answer::array();
+    // The hand's cards as they were given, without the stood-for rank.
+    for (int j = 0; j < n; ++j) cards.push_back(WithoutStoodFor(played[static_cast<std::size_t>(j)]));
+    entry["cards"] = std::move(cards);
+    list.push_back(std::move(entry));
+  }
+  return Answer{{"moves", std::move(list)}};
 }
 
 }  // namespace
@@ -151,6 +180,7 @@ std::string AnswerQuery(std::string_view line) {
     if (name == "classify") return Classify(query).dump();
     if (name == "beats") return Beats(query).dump();
     if (name == "hints") return Hints(query).dump();
+    if (name == "moves") return Moves(query).dump();
     throw BadQuery("unknown op \"" + name + "\"");
   } catch (const json::parse_error&) {
     return json{{"error", "not JSON"}}.dump();
