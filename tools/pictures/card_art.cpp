@@ -232,8 +232,16 @@ QImage CardBack() {
   return image;
 }
 
-// n face-down cards spread around a pivot below the picture.
+// n face-down cards spread around a pivot below the picture. One card is
+// just that card standing upright: the same picture shows the bottom cards.
 QImage BackFan(int n, bool designB) {
+  if (n == 1) {
+    QImage single = Canvas(75, 100);
+    QPainter p(&single);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawBackPattern(p, QRectF(0.5, 0.5, 74, 99), designB);
+    return single;
+  }
   constexpr int kWidth = 200, kHeight = 100;
   constexpr double kCardW = 54, kCardH = 72, kRadius = 120, kStep = 3.4;
   QImage image = Canvas(kWidth, kHeight);

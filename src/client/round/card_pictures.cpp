@@ -3,8 +3,9 @@
 namespace velmora::client {
 namespace {
 
-// Every fan picture is drawn at this design size.
+// The fan pictures' own sizes: one card stands alone, more spread in a fan.
 constexpr double kFanWidth = 200, kFanHeight = 100;
+constexpr double kSingleBackWidth = 75, kSingleBackHeight = 100;
 constexpr double kCardDesignWidth = 90;
 
 }  // namespace
@@ -14,8 +15,8 @@ void ShowOpponentFan(TableClient& client, int view) {
   CardsOf(client).ShowBackFan(view, count, client.seating().info[0].coins);
   Control& fan = client.scene().main("shanImage", view - 1);
   const double s = client.view().layoutScale;
-  fan.width = kFanWidth * s;
-  fan.height = kFanHeight * s;
+  fan.width = (count == 1 ? kSingleBackWidth : kFanWidth) * s;
+  fan.height = (count == 1 ? kSingleBackHeight : kFanHeight) * s;
   fan.stretch = true;
   client.scene().bringToFront(fan);
 }

@@ -57,7 +57,7 @@ void StartTurnClock(TableClient& client, int view, int seconds, PumpTask task) {
   round.clockSeconds = static_cast<std::int16_t>(seconds);
   showSeconds(client);
   Scene& scene = client.scene();
-  for (const char* name : {"Number", "Time_Img"}) {
+  for (const char* name : {"Time_Img", "Number"}) {  // the seconds above the clock picture
     Control& c = scene.main(name);
     c.visible = true;
     scene.bringToFront(c);
