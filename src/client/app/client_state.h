@@ -17,11 +17,16 @@ struct PlayState {
   int missedTurns = 0;
 };
 
-// Chat: the rate gate and the blinking chat button.
+// Chat: the rate gate, the blinking chat button and the private line.
 struct ChatState {
   bool gateOpen = true;
   int blinkCount = 0;
   bool buttonHighlighted = false;  // AnNiu(1) shows its highlighted picture
+  std::string whisperPrefix;       // "你对<name>说 ：" while a private line is written
+  std::uint8_t whisperTarget = 0;  // SeatMask of its addressee
+  std::string savedText;           // the chat box before a Backspace
+  bool deletingPrefix = false;     // that Backspace reached into the prefix
+  bool quickRepliesLoaded = false;
 };
 
 // Sound: the three switches of the sound settings, the delayed second sound
@@ -35,6 +40,7 @@ struct SoundState {
   // VosSet: toggles switched an odd number of times since it was last closed.
   std::array<bool, 4> pendingToggle{};
   bool tableColourFlag = false;  // the second table background
+  bool settingsLoaded = false;
 };
 
 // Settlement and the round record.

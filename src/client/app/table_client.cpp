@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "client/platform/timer_port.h"
+#include "client/chat/chat.h"
 #include "client/sound/sound_player.h"
 #include "client/results/seat_info.h"
 
@@ -143,6 +144,8 @@ void TableClient::onTimer(std::string_view name) {
       pumpTick();
     } else if (name == timer::kKeepAlive) {
       keepAliveTick();
+    } else if (name == timer::kChat) {
+      chat::gateTick(*this);
     } else if (name == timer::kMusic) {
       sound::delayedSoundTick(*this);
     } else if (name == timer::kCount || name == timer::kReconnect) {
@@ -173,6 +176,11 @@ void TableClient::onLeftClick(const ControlRef& control) {
     if (lobbyHookInstalled_) routeClick(control);
   });
 }
+void TableClient::onListDoubleClick(const ControlRef& list, int line) {
+  guarded([&] {
+    if (lobbyHookInstalled_) chat::routeDoubleClick(*this, list, line);
+  });
+}
 void TableClient::onRightClick(const ControlRef&) {}
 void TableClient::onKey(const ControlRef& control, const KeyPress& key) {
   guarded([&] {
@@ -180,7 +188,10 @@ void TableClient::onKey(const ControlRef& control, const KeyPress& key) {
   });
 }
 void TableClient::onTextChanged(const ControlRef& control, std::string_view text) {
-  guarded([&] { scene_.control(control.form, control.name, control.index).caption = text; });
+  guarded([&] {
+    scene_.control(control.form, control.name, control.index).caption = text;
+    if (control.form == "MainForm" && control.name == "Chat") chat::chatBoxChanged(*this);
+  });
 }
 void TableClient::onAdvertisementLoaded(int pane) {
   guarded([&] { seams_->advertisementLoaded(*this, pane); });

@@ -55,7 +55,7 @@ struct ControlRef {
   int index = 0;
 };
 
-enum class Key : std::uint8_t { Other, F1, Escape, Enter, Up, Down, Left, Right, Space, Character };
+enum class Key : std::uint8_t { Other, F1, Escape, Enter, Up, Down, Left, Right, Space, Character, Backspace };
 
 struct KeyPress {
   Key key = Key::Other;
@@ -63,6 +63,7 @@ struct KeyPress {
   bool alt = false;
   bool control = false;
   bool shift = false;
+  int caret = -1;  // text boxes: characters before the caret, -1 when not known
 };
 
 struct ClientConfig {
@@ -103,6 +104,8 @@ class TableClient {
   // The left button released over a control (before its click, if any).
   void onLeftButtonUp(const ControlRef& control);
   void onLeftClick(const ControlRef& control);
+  // A double-click on line `line` (from 0) of a list box.
+  void onListDoubleClick(const ControlRef& list, int line);
   void onRightClick(const ControlRef& control);
   void onKey(const ControlRef& control, const KeyPress& key);
   void onTextChanged(const ControlRef& control, std::string_view text);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "client/app/table_client.h"
+#include "client/chat/chat.h"
 #include "client/connection/connection_messages.h"
 #include "client/results/seat_info.h"
 #include "client/round/round_handlers.h"
@@ -34,6 +35,7 @@ constexpr Route kRoutes[] = {
     {Command::GameEnd, HandleGameEnd},
     {Command::Ready, HandleReady},
     {Command::Reconnected, HandleReconnectStatus},
+    {Command::Chat, chat::handleChat},
 };
 
 constexpr std::array<PacketHandler, 256> BuildDispatchTable() {

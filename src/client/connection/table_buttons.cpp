@@ -2,6 +2,8 @@
 // table and the lobby: the start button, the exit dialog, the departure
 // dialog's answers, the window buttons and the hide key.
 #include "client/app/table_client.h"
+#include "client/chat/chat.h"
+#include "client/sound/sound_settings.h"
 #include "client/platform/lobby_port.h"
 #include "client/round/round_handlers.h"
 #include "wire/commands.h"
@@ -108,6 +110,7 @@ void TableClient::hideKey() {
 
 void TableClient::routeClick(const ControlRef& c) {
   if (pressRoundButton(*this, c)) return;
+  if (chat::routeClick(*this, c) || sound::routeSettingsClick(*this, c)) return;
   if (is(c, kMain, "AnNiu", 2)) {
     pressStartButton();
   } else if (is(c, kMain, "AnNiu", 8) || is(c, kMain, "ImgClose", 0)) {
@@ -157,6 +160,7 @@ void TableClient::routeButtonDown(const ControlRef& c) {
 }
 
 void TableClient::routeKey(const ControlRef& c, const KeyPress& key) {
+  if (chat::routeKey(*this, c, key)) return;
   if (c.form != kMain) return;
   const bool onTable = c.name == "Pic1";
   const bool hideKeyFocus = onTable || c.name == "Chat" || c.name == "Pic2" || c.name == "pic3" || c.name == "pic4";
