@@ -1,6 +1,8 @@
 #include "cards/moves.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace velmora::cards {
 namespace {
@@ -58,12 +60,48 @@ int KeyRankOfRanks(const LastPlay& last, int count) {
   return size == 1 || key == 0 ? highest : key;
 }
 
+constexpr std::uint32_t RanksBetween(int low, int high) {
+  return low > high ? 0u : ((2u << high) - 1u) & ~((1u << low) - 1u);
+}
+
+// Calls each(rank) for every set bit, lowest first.
+template <typename Each>
+void ForEachRank(std::uint32_t ranks, Each&& each) {
+  while (ranks != 0) {
+    each(std::countr_zero(ranks));
+    ranks &= ranks - 1;
+  }
+}
+
+// g natural cards at each of L ranks from s: the naturals field of a chain.
+constexpr std::uint64_t ChainBits(int s, int L, int g) {
+  const std::uint64_t ones = ((std::uint64_t{1} << (4 * L)) - 1) / 15;  // L nibbles of 1
+  return ones * static_cast<std::uint64_t>(g) << (4 * (s - kRankThree));
+}
+
+// Starts s (bits) of chains of length L within ranks..top whose every rank
+// is in `ranks`.
+constexpr std::uint32_t ChainStarts(std::uint32_t ranks, int L, int top) {
+  std::uint32_t starts = ranks & RanksBetween(kRankThree, top - L + 1);
+  for (int i = 1; i < L && starts != 0; ++i) starts &= ranks >> i;
+  return starts;
+}
+
 class Generator {
  public:
   Generator(const RankCounts& counts, int wilds, RankValue self, const WildFacts& wild, std::span<Move> out)
       : h_(counts), hw_(wilds), self_(self), out_(out) {
     wildRank_ = wild.wildRank >= kRankThree && wild.wildRank <= kRankTwo ? wild.wildRank : 0;
     roundWilds_ = wild.wildCardCount;
+    std::uint32_t one = 0, two = 0, three = 0, four = 0;
+    for (int r = kRankThree; r <= kBigJoker; ++r) {
+      const int c = Have(r);
+      one |= static_cast<std::uint32_t>(c >= 1) << r;
+      two |= static_cast<std::uint32_t>(c >= 2) << r;
+      three |= static_cast<std::uint32_t>(c >= 3) << r;
+      four |= static_cast<std::uint32_t>(c >= 4) << r;
+    }
+    atLeast_ = {RanksBetween(kRankThree, kBigJoker), one, two, three, four};
   }
 
   int found() const { return found_; }
@@ -140,42 +178,43 @@ class Generator {
   }
 
   void Singles() {
-    for (int r = kRankThree; r <= kBigJoker; ++r) {
-      if (Have(r) > 0) Emit(MakeMove(ComboType::Single, r, 1, 1, 0, NaturalBits(r, 1)));
-    }
+    ForEachRank(Held(1), [&](int r) { Emit(MakeMove(ComboType::Single, r, 1, 1, 0, NaturalBits(r, 1))); });
     if (hw_ > 0) Emit(MakeMove(ComboType::Single, self_, 1, 1, 1, 0));
   }
 
   void Pairs() {
-    for (int r = kRankThree; r <= kRankTwo; ++r) {
+    const std::uint32_t withWild = hw_ >= 1 ? Held(1) : Held(2);
+    ForEachRank(withWild & RanksBetween(kRankThree, kRankTwo), [&](int r) {
       if (Have(r) >= 2) Emit(MakeMove(ComboType::Pair, r, 1, 2, 0, NaturalBits(r, 2)));
-      if (Have(r) >= 1 && hw_ >= 1) {
+      if (hw_ >= 1) {
         // The engine records no wild rank when both cards print the same rank.
         const MoveForm form = r == self_ ? MoveForm::OwnRankPair : MoveForm::Chain;
         Emit(MakeMove(ComboType::Pair, r, 1, 2, 1, NaturalBits(r, 1), form));
       }
-    }
+    });
     if (hw_ >= 2) Emit(MakeMove(ComboType::Pair, self_, 1, 2, 2, 0));
   }
 
   // Lone triples, up to 2s; three wild cards are a triple of themselves.
   void Triples() {
-    for (int s = kRankThree; s <= kRankTwo; ++s) {
-      for (int k = std::min(Have(s), 3); k >= std::max(1, 3 - hw_); --k) {
+    const int fewest = std::max(1, 3 - hw_);
+    ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int s) {
+      for (int k = std::min(Have(s), 3); k >= fewest; --k) {
         Emit(MakeMove(ComboType::Triple, s, 1, 3, 3 - k, NaturalBits(s, k)));
       }
-    }
+    });
     if (hw_ >= 3) Emit(MakeMove(ComboType::Triple, self_, 1, 3, 3, 0));
   }
 
   void Bombs() {
-    for (int r = kRankThree; r <= kRankTwo; ++r) {
-      for (int k = std::min(Have(r), 4); k >= std::max(1, 4 - hw_); --k) {
+    const int fewest = std::max(1, 4 - hw_);
+    ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int r) {
+      for (int k = std::min(Have(r), 4); k >= fewest; --k) {
         const int wilds = 4 - k;
         const bool soft = wilds > 0 && wilds != roundWilds_;
         Emit(MakeMove(soft ? ComboType::SoftBomb : ComboType::HardBomb, r, 1, 4, wilds, NaturalBits(r, k)));
       }
-    }
+    });
     // Four wild cards: the round's four stand as themselves, a hard bomb;
     // otherwise the engine reads them as a soft bomb of 3s.
     if (hw_ >= 4) {
@@ -205,27 +244,34 @@ class Generator {
     for (int k = high; k >= low; --k) FillChain(s, L, g, minNatural, i + 1, bits | NaturalBits(r, k), wilds + g - k, each);
   }
 
-  // Chains without attachments: the chain is the whole play.
-  void Chains(ComboType type, int g, int L, int top) {
+  // Wild cards a chain of g cards per rank over s..s+L-1 needs at least.
+  int Deficit(int s, int L, int g) const {
+    int deficit = 0;
+    for (int r = s; r < s + L; ++r) deficit += std::max(0, g - Have(r));
+    return deficit;
+  }
+
+  // Calls each(s, chainBits, chainWilds) for every chain of L ranks of g
+  // cards topping at most at `top`: every way of filling it.
+  template <typename Each>
+  void ForEachChain(int g, int L, int top, Each&& each) {
     if (g * L > kMaxPlayCards) return;
     if (hw_ == 0) {
       // Without wild cards a chain needs g natural cards at every rank.
-      int run = 0;
-      for (int r = kRankThree; r <= top; ++r) {
-        run = Have(r) >= g ? run + 1 : 0;
-        if (run >= L) {
-          const int s = r - L + 1;
-          std::uint64_t bits = 0;
-          for (int q = s; q <= r; ++q) bits |= NaturalBits(q, g);
-          Emit(MakeMove(type, s, L, g * L, 0, bits));
-        }
-      }
+      ForEachRank(ChainStarts(Held(g), L, top), [&](int s) { each(s, ChainBits(s, L, g), 0); });
       return;
     }
     for (int s = kRankThree; s + L - 1 <= top; ++s) {
-      FillChain(s, L, g, 0, 0, 0, 0,
-                [&](std::uint64_t bits, int wilds) { Emit(MakeMove(type, s, L, g * L, wilds, bits)); });
+      if (Deficit(s, L, g) > hw_) continue;
+      FillChain(s, L, g, 0, 0, 0, 0, [&](std::uint64_t bits, int wilds) { each(s, bits, wilds); });
     }
+  }
+
+  // Chains without attachments: the chain is the whole play.
+  void Chains(ComboType type, int g, int L, int top) {
+    ForEachChain(g, L, top, [&](int s, std::uint64_t bits, int wilds) {
+      Emit(MakeMove(type, s, L, g * L, wilds, bits));
+    });
   }
 
   // Natural attachments: every multiset of `count` cards from ranks outside
@@ -247,27 +293,25 @@ class Generator {
     if (4 * L > kMaxPlayCards) return;
     if (L == 1) {
       // A triple with a wild card beside it, or of wild cards only, is a bomb.
-      for (int s = kRankThree; s <= kRankTwo; ++s) {
-        for (int k = std::min(Have(s), 3); k >= std::max(1, 3 - hw_); --k) {
-          for (int m = kRankThree; m <= kBigJoker; ++m) {
-            if (m != s && Have(m) > 0) {
-              Emit(MakeMove(ComboType::TripleWithSingle, s, 1, 4, 3 - k, NaturalBits(s, k) | NaturalBits(m, 1)));
-            }
-          }
-        }
-      }
-      return;
-    }
-    for (int s = kRankThree; s + L - 1 <= kRankAce; ++s) {
-      FillChain(s, L, 3, 0, 0, 0, 0, [&](std::uint64_t chain, int chainWilds) {
-        // Spare wild cards become attachments at free ranks.
-        for (int spare = 0; spare <= std::min(hw_ - chainWilds, L); ++spare) {
-          Attach(s, s + L - 1, L - spare, L, kRankThree, chain, [&](std::uint64_t bits) {
-            Emit(MakeMove(ComboType::TripleWithSingle, s, L, 4 * L, chainWilds + spare, bits));
+      const int fewest = std::max(1, 3 - hw_);
+      ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int s) {
+        for (int k = std::min(Have(s), 3); k >= fewest; --k) {
+          const std::uint64_t triple = NaturalBits(s, k);
+          ForEachRank(Held(1) & ~(1u << s), [&](int m) {
+            Emit(MakeMove(ComboType::TripleWithSingle, s, 1, 4, 3 - k, triple | NaturalBits(m, 1)));
           });
         }
       });
+      return;
     }
+    ForEachChain(3, L, kRankAce, [&](int s, std::uint64_t chain, int chainWilds) {
+      // Spare wild cards become attachments at free ranks.
+      for (int spare = 0; spare <= std::min(hw_ - chainWilds, L); ++spare) {
+        Attach(s, s + L - 1, L - spare, L, kRankThree, chain, [&](std::uint64_t bits) {
+          Emit(MakeMove(ComboType::TripleWithSingle, s, L, 4 * L, chainWilds + spare, bits));
+        });
+      }
+    });
   }
 
   // Three wild cards read as the wild rank, with a natural pair.
@@ -293,8 +337,9 @@ class Generator {
     }
     // Four of a rank with two singles. A count of exactly two (a natural
     // pair, or two wild cards) rules the shape out.
-    for (int s = kRankThree; s <= kRankTwo; ++s) {
-      for (int k = std::min(Have(s), 4); k >= std::max(0, 4 - hw_); --k) {
+    const int fewest = std::max(0, 4 - hw_);
+    ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int s) {
+      for (int k = std::min(Have(s), 4); k >= fewest; --k) {
         if (k == 2) continue;
         const int chainWilds = 4 - k;
         for (int spare = 0; spare <= std::min(hw_ - chainWilds, 2); ++spare) {
@@ -305,10 +350,14 @@ class Generator {
           });
         }
       }
-    }
+    });
   }
 
+  // Bit r set when the hand holds at least k natural cards of rank r.
+  std::uint32_t Held(int k) const { return atLeast_[static_cast<std::size_t>(std::clamp(k, 0, 4))]; }
+
   const RankCounts& h_;
+  std::array<std::uint32_t, 5> atLeast_{};
   int hw_;
   RankValue self_;
   RankValue wildRank_ = 0;
