@@ -7,6 +7,7 @@
 #include "advert_fetcher.h"
 #include "lobby_link.h"
 #include "qt_ports.h"
+#include "qt_sound.h"
 #include "table_window.h"
 #include "window_services.h"
 
@@ -17,13 +18,14 @@ struct PortSet {
       : socket(front),
         timers(front),
         lobby([&front](std::uint32_t message) { front.deliver([message](TableClient& c) { c.onLobbyMessage(message); }); }),
+        sound(ProgramFolder()),
         files(ProgramFolder()),
         window(front, files.folder()) {}
   SocketPortQt socket;
   TimerPortQt timers;
   EventLoopPortQt events;
   LobbyLink lobby;
-  QuietSoundPort sound;
+  QtSoundPort sound;
   FilesPortQt files;
   WindowServices window;
   ClockPortQt clock;
