@@ -5,17 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "client/play/play_state.h"
 #include "client/view/picture_tables.h"
 
 namespace velmora::client {
 
-// Own play (turn time-outs, the play buttons).
-struct PlayState {
-  bool myTurnToPlay = false;
-  bool previousPlaysAllowed = false;  // Operation(4) may show the previous plays once per round
-  int missedTurnLimit = 0;
-  int missedTurns = 0;
-};
 
 // Chat: the rate gate, the blinking chat button and the private line.
 struct ChatState {

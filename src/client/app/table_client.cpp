@@ -5,6 +5,8 @@
 #include "client/platform/timer_port.h"
 #include "client/chat/chat.h"
 #include "client/sound/sound_player.h"
+#include "client/play/play_relay.h"
+#include "client/play/previous_plays.h"
 #include "client/results/seat_info.h"
 
 namespace velmora::client {
@@ -100,6 +102,11 @@ void TableClient::postToLobby(std::uint32_t number) {
 
 // ---- events ------------------------------------------------------------------
 
+void TableClient::resetTableDisplay() {
+  seams_->resetTableDisplay(*this);
+  ResetPlayTable(*this);
+}
+
 void TableClient::onWindowActivated() {
   guarded([&] { ports_.window.focus("MainForm", "Chat", 0); });
 }
@@ -148,6 +155,8 @@ void TableClient::onTimer(std::string_view name) {
       chat::gateTick(*this);
     } else if (name == timer::kMusic) {
       sound::delayedSoundTick(*this);
+    } else if (name == timer::kFormer) {
+      PreviousPlaysTick(*this);
     } else if (name == timer::kCount || name == timer::kReconnect) {
       reconnectTimer(name);
     }
@@ -181,7 +190,11 @@ void TableClient::onListDoubleClick(const ControlRef& list, int line) {
     if (lobbyHookInstalled_) chat::routeDoubleClick(*this, list, line);
   });
 }
-void TableClient::onRightClick(const ControlRef&) {}
+void TableClient::onRightClick(const ControlRef& control) {
+  guarded([&] {
+    if (lobbyHookInstalled_) routeRightClick(control);
+  });
+}
 void TableClient::onKey(const ControlRef& control, const KeyPress& key) {
   guarded([&] {
     if (lobbyHookInstalled_) routeKey(control, key);

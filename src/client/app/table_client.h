@@ -158,7 +158,9 @@ class TableClient {
   void clearClosedTable();
   void resetRound();
   void resetSeats();
-  void resetTableDisplay() { seams_->resetTableDisplay(*this); }
+  // The table's pictures and the display-side round state, the cards lying
+  // on the table included.
+  void resetTableDisplay();
   // Minimise the table, restore the lobby, and clear the table (the ending of
   // a departure, an idle time-out or a lost connection outside a round).
   void returnToLobbyAndClear();
@@ -220,6 +222,7 @@ class TableClient {
   // The table's buttons, dialogs and keys.
   void routeClick(const ControlRef& control);
   void routeButtonDown(const ControlRef& control);
+  void routeRightClick(const ControlRef& control);
   void routeKey(const ControlRef& control, const KeyPress& key);
   // Clears the table and hands control back to the lobby (ends without one).
   void leaveTable();

@@ -5,6 +5,7 @@
 #include "client/app/table_client.h"
 #include "client/chat/chat.h"
 #include "client/connection/connection_messages.h"
+#include "client/play/play_relay.h"
 #include "client/results/seat_info.h"
 #include "client/round/round_handlers.h"
 #include "wire/commands.h"
@@ -28,6 +29,7 @@ constexpr Route kRoutes[] = {
     {Command::GrabOrDouble, HandleGrabAndDoubling},
     {Command::CallLandlord, HandleLandlordCall},
     {Command::ScoreBidding, HandleBidding},
+    {Command::PlayRelay, HandlePlayRelay},
     {Command::Departure, HandleDeparture},
     {Command::Login, HandleLoginResult},
     {Command::SeatInfo, HandleSeatInfo},

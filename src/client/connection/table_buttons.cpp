@@ -5,6 +5,9 @@
 #include "client/chat/chat.h"
 #include "client/sound/sound_settings.h"
 #include "client/platform/lobby_port.h"
+#include "client/play/hand.h"
+#include "client/play/own_play.h"
+#include "client/play/reading_chooser.h"
 #include "client/round/round_handlers.h"
 #include "wire/commands.h"
 
@@ -31,9 +34,34 @@ constexpr RoundButton kRoundButtons[] = {
     {"btnCallLandlord", 2, PressCallLandlord},
     {"btnJiaofen", 4, PressBid},
     {"btnCallOption", 2, PressCallOption},
+    {"Operation", 6, PressOperation},
+};
+
+void chooseReading(TableClient& client, int index) { ChooseReading(client, index); }
+void turnChooserPage(TableClient& client, int) { TurnChooserPage(client); }
+void cancelChooser(TableClient& client, int) { CancelChooser(client); }
+void hideNotice(TableClient& client, int) { HideIllegalPlayNotice(client); }
+
+// The dialogs of the playing phase: the reading chooser and the notice.
+struct DialogButton {
+  std::string_view form;
+  std::string_view name;
+  void (*press)(TableClient&, int index);
+};
+constexpr DialogButton kPlayDialogButtons[] = {
+    {"frmSelect", "lbSelect", chooseReading},
+    {"frmSelect", "lbNext", turnChooserPage},
+    {"frmSelect", "lbCancel", cancelChooser},
+    {"ChuPai", "Label1", hideNotice},
 };
 
 bool pressRoundButton(TableClient& client, const ControlRef& c) {
+  for (const DialogButton& button : kPlayDialogButtons) {
+    if (c.form != button.form || c.name != button.name) continue;
+    const Control& control = client.scene().control(c.form, c.name, c.index);
+    if (control.visible && control.enabled) button.press(client, c.index);
+    return true;
+  }
   if (c.form != kMain) return false;
   for (const RoundButton& button : kRoundButtons) {
     if (c.name != button.name) continue;
@@ -152,7 +180,22 @@ void TableClient::routeClick(const ControlRef& c) {
   }
 }
 
+void TableClient::routeRightClick(const ControlRef& c) {
+  if (c.form != kMain) return;
+  if (c.name == "Pic1") play_.missedTurns = 0;
+  if (c.name == "cardImage0" || c.name == "Pic1" || c.name == "Pic2") RightClickPlay(*this);
+}
+
 void TableClient::routeButtonDown(const ControlRef& c) {
+  if (c.form == kMain && c.name == "cardImage0") {
+    ToggleSelection(*this, c.index);
+    return;
+  }
+  if (is(c, kMain, "Pic1")) {
+    for (std::string_view form : {"huifu", "Talk"}) scene_.form(form).visible = false;
+    scene_.form("Score").visible = false;
+    scene_.form("Hero").visible = false;
+  }
   if (is(c, kMain, "LbMove")) {
     for (std::string_view form : {"Talk", "huifu", "VosSet"}) scene_.form(form).visible = false;
     ports_.window.startWindowMove();

@@ -57,7 +57,8 @@ struct RoundState {
 
   bool roundInProgress = false;
   std::int32_t baseScore = 0;
-  std::int16_t multiplier = 0;
+  // Wide enough that no series of bombs wraps it: the table shows its true value.
+  std::int64_t multiplier = 0;
   std::array<CardValue, 3> bottomCards{};
   bool bottomFaceDown = false;
   std::int16_t blindGrabView = 5;  // 5: nobody grabbed blind

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/play/own_play.h"
 #include "client/round/round_handlers.h"
 #include "client/sound/sound_player.h"
 
@@ -39,8 +40,9 @@ void answerForTheLocalPlayer(TableClient& client) {
   RoundState& round = client.round();
   Scene& scene = client.scene();
   client.play().myTurnToPlay = false;
-  if (const Form* notice = scene.findForm("ChuPai"); notice && notice->visible) scene.form("ChuPai").visible = false;
+  HideIllegalPlayNotice(client);
   for (int i = 0; i <= 2; ++i) scene.main("Operation", i).visible = false;
+  if (round.countdownIsPlayTurn) TimeoutPlayOrPass(client);
   if (round.offeredCall > 0) PressCallOption(client, 1);
   if (round.myCallTurn && !round.callingClosed) PressCallLandlord(client, 1);
 }
