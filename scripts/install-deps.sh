@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   clang libclang-rt-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev
-  libasio-dev libsqlite3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+  libasio-dev libsqlite3-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
   xvfb xauth python3

@@ -64,6 +64,14 @@ CREATE TABLE IF NOT EXISTS settlements(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   settled_at INTEGER NOT NULL,
   summary TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS coin_ledger(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account TEXT NOT NULL,
+  delta INTEGER NOT NULL,
+  coins_after INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS coin_ledger_account ON coin_ledger(account);
 )";
 
 constexpr const char* kColumns =
@@ -107,6 +115,21 @@ AccountStore::AccountStore(const std::string& path, std::int64_t startCoins,
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
   exec(kSchema);
+  addPasswordColumn();
+}
+
+void AccountStore::addPasswordColumn() {
+  // Databases from before passwords lack the column; their accounts take
+  // the password of their next seat request.
+  Statement columns(db_, "SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'password_hash'");
+  if (!columns.step()) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
+}
+
+void AccountStore::recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter,
+                               const std::string& reason) {
+  Statement s(db_, "INSERT INTO coin_ledger(account, delta, coins_after, reason, at) "
+                   "VALUES(?, ?, ?, ?, strftime('%s','now'))");
+  s.bind(1, name).bind(2, delta).bind(3, coinsAfter).bind(4, reason).step();
 }
 
 AccountStore::~AccountStore() { sqlite3_close(db_); }
@@ -128,8 +151,14 @@ std::optional<Account> AccountStore::find(const std::string& name) {
 }
 
 void AccountStore::write(const Account& a) {
-  Statement s(db_, (std::string("INSERT OR REPLACE INTO accounts(") + kColumns +
-                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+  // An upsert, so that the password hash (not part of Account) stays.
+  Statement s(db_, (std::string("INSERT INTO accounts(") + kColumns +
+                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(name) DO UPDATE SET "
+                    "nickname=excluded.nickname, avatar=excluded.avatar, sex=excluded.sex, "
+                    "location=excluded.location, title=excluded.title, points=excluded.points, "
+                    "credit=excluded.credit, coins=excluded.coins, level=excluded.level, "
+                    "logins=excluded.logins, disconnections=excluded.disconnections, wins=excluded.wins, "
+                    "losses=excluded.losses, voice1=excluded.voice1, voice2=excluded.voice2, bot=excluded.bot")
                        .c_str());
   s.bind(1, a.name).bind(2, a.nickname).bind(3, a.avatar).bind(4, std::int64_t{a.sex});
   s.bind(5, a.location).bind(6, a.title).bind(7, a.points).bind(8, a.credit).bind(9, a.coins);
@@ -158,8 +187,31 @@ Account AccountStore::findOrCreate(const std::string& name, bool bot) {
   a.location = "本地";
   a.voice1 = "std";
   a.voice2 = "";
-  write(a);
+  // The grant and its ledger row go in together.
+  exec("BEGIN IMMEDIATE");
+  try {
+    write(a);
+    recordCoins(a.name, a.coins, a.coins, "start grant");
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   return a;
+}
+
+std::optional<std::string> AccountStore::passwordHash(const std::string& name) {
+  Statement s(db_, "SELECT password_hash FROM accounts WHERE name = ? AND password_hash IS NOT NULL");
+  s.bind(1, name);
+  if (!s.step()) return std::nullopt;
+  return s.text(0);
+}
+
+bool AccountStore::setPasswordIfNone(const std::string& name, const std::string& hash) {
+  findOrCreate(name);
+  Statement s(db_, "UPDATE accounts SET password_hash = ? WHERE name = ? AND password_hash IS NULL");
+  s.bind(1, hash).bind(2, name).step();
+  return sqlite3_changes(db_) == 1;
 }
 
 void AccountStore::countLogin(const std::string& name) {
@@ -173,8 +225,25 @@ void AccountStore::countDisconnection(const std::string& name) {
 }
 
 void AccountStore::refillCoins(const std::string& name, std::int64_t coins) {
-  Statement s(db_, "UPDATE accounts SET coins = ? WHERE name = ?");
-  s.bind(1, coins).bind(2, name).step();
+  exec("BEGIN IMMEDIATE");
+  try {
+    auto account = find(name);
+    if (!account) throw std::runtime_error("no account " + name);
+    Statement s(db_, "UPDATE accounts SET coins = ? WHERE name = ?");
+    s.bind(1, coins).bind(2, name).step();
+    recordCoins(name, coins - account->coins, coins, "refill");
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::int64_t AccountStore::ledgerSum(const std::string& name) {
+  Statement s(db_, "SELECT COALESCE(SUM(delta), 0) FROM coin_ledger WHERE account = ?");
+  s.bind(1, name);
+  s.step();
+  return s.integer(0);
 }
 
 std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vector<AccountChange>& changes,
@@ -189,7 +258,9 @@ std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vec
     for (const auto& change : changes) {
       auto account = find(change.name);
       if (!account) throw std::runtime_error("no account " + change.name);
+      const std::int64_t before = account->coins;
       account->coins = std::max<std::int64_t>(0, account->coins + change.coinsDelta);
+      if (account->coins != before) recordCoins(account->name, account->coins - before, account->coins, "round");
       // Points follow the final amounts and, as the client shows them, never
       // drop below 1 once they would go negative.
       account->points += change.coinsDelta;

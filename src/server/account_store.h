@@ -39,6 +39,17 @@ class AccountStore {
   // Puts a bot back on its feet when it has run out of coins.
   void refillCoins(const std::string& name, std::int64_t coins);
 
+  // The encoded password hash, or nothing while the account has none (a new
+  // account, or one from before passwords).
+  std::optional<std::string> passwordHash(const std::string& name);
+  // Creates the account if needed and gives it this hash, unless it has one
+  // already; true when this hash is now the account's.
+  bool setPasswordIfNone(const std::string& name, const std::string& hash);
+
+  // Every change of an account's coins is a row of the coin ledger (the
+  // start grant, each round, each refill); their sum is the account's coins.
+  std::int64_t ledgerSum(const std::string& name);
+
   // Applies the three changes of one settlement in one transaction, with the
   // round recorded beside them. Returns the accounts as they are afterwards,
   // or nothing when the transaction failed (then nothing changed).
@@ -48,6 +59,8 @@ class AccountStore {
  private:
   void exec(const char* sql);
   void write(const Account& account);
+  void addPasswordColumn();
+  void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const std::string& reason);
 
   sqlite3* db_ = nullptr;
   std::int64_t startCoins_;

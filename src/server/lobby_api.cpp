@@ -1,12 +1,16 @@
-// The HTTP lobby API. cpp-httplib answers on its own threads; every request
-// is handed to the event loop, which alone touches accounts and codes.
+// The HTTP lobby API. cpp-httplib answers on its own threads; they hash and
+// check passwords themselves (that is slow on purpose) and hand everything
+// that touches accounts and codes to the event loop.
+//
+// Which of <asio.hpp> and <httplib.h> comes first does not matter: asio's
+// allocator choice is fixed for every file (see CMakeLists.txt).
+#include "server/server.h"
+
 #include <httplib.h>
 
 #include <future>
-#include <thread>
 #include <nlohmann/json.hpp>
-
-#include "server/server.h"
+#include <thread>
 
 namespace velmora::server {
 namespace {
@@ -16,49 +20,105 @@ void answerError(httplib::Response& res, int status, const std::string& message)
   res.set_content(nlohmann::json{{"error", message}}.dump(), "application/json");
 }
 
+std::string stringField(const nlohmann::json& body, const char* name) {
+  auto it = body.find(name);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+constexpr std::chrono::seconds kLoopAnswerWait{5};
+
 }  // namespace
+
+template <typename Result>
+std::optional<Result> Server::onLoop(std::function<Result()> task) {
+  auto promise = std::make_shared<std::promise<Result>>();
+  auto answer = promise->get_future();
+  asio::post(io_, [task = std::move(task), promise] {
+    try {
+      promise->set_value(task());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  if (answer.wait_for(kLoopAnswerWait) != std::future_status::ready) return std::nullopt;
+  return answer.get();  // rethrows what the task threw
+}
+
+std::string Server::publicHost() const {
+  if (!settings_.publicHost.empty()) return settings_.publicHost;
+  const bool anyAddress = settings_.listenHost == "0.0.0.0" || settings_.listenHost == "::";
+  return anyAddress ? std::string("127.0.0.1") : settings_.listenHost;
+}
+
+SeatAnswer Server::seatRequest(const std::string& account, const std::string& password, const std::string& address) {
+  if (account.rfind("bot-", 0) == 0)
+    return {403, "names starting with 'bot-' belong to the server's bots; choose another name", ""};
+  if (!isValidAccountName(account)) return {400, "account names are 1..16 letters, digits, '_' or '-'", ""};
+  if (!isAcceptablePassword(password))
+    return {400, "a password of " + std::to_string(kMinPasswordBytes) + ".." + std::to_string(kMaxPasswordBytes) +
+                     " bytes is needed",
+            ""};
+  if (failedPasswords_.blocked(account, address, SteadyClock::now()))
+    return {429, "too many wrong passwords; try again later", ""};
+  try {
+    auto stored = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
+    if (!stored) return {503, "server busy", ""};
+    if (!*stored) {
+      // A new account: this request's password becomes its password, unless
+      // another request set one first.
+      auto hash = hashPassword(password, settings_.cheapPasswordHashing);
+      if (!hash) return {503, "server busy", ""};
+      auto set = onLoop<bool>([this, account, h = *hash] {
+        const bool won = accounts_.setPasswordIfNone(account, h);
+        if (won) log("account " + account + " created with its password");
+        return won;
+      });
+      if (!set) return {503, "server busy", ""};
+      if (!*set) stored = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
+      if (!stored) return {503, "server busy", ""};
+    }
+    if (*stored && !passwordMatches(**stored, password)) {
+      failedPasswords_.record(account, address, SteadyClock::now());
+      asio::post(io_, [this, account, address] { logFrom(address, "wrong password for " + account + " from " + address); });
+      return {403, "wrong password", ""};
+    }
+    auto code = onLoop<std::string>([this, account] {
+      std::string issued = issueCode(account);
+      log("seat code issued for " + account);
+      return issued;
+    });
+    if (!code) return {503, "server busy", ""};
+    return {200, "", *code};
+  } catch (const std::exception&) {
+    return {500, "account store failed", ""};
+  }
+}
 
 void Server::startLobbyApi() {
   http_ = std::make_unique<httplib::Server>();
   http_->set_payload_max_length(4096);
+  // A client that trickles its request in holds a worker only until one read
+  // waits longer than the read time-out; the pool is large enough that a
+  // handful of them never takes every worker.
+  http_->set_read_timeout(std::chrono::milliseconds(settings_.httpReadTimeoutMs));
+  http_->set_write_timeout(std::chrono::milliseconds(settings_.httpWriteTimeoutMs));
+  http_->set_keep_alive_max_count(1);
+  const auto workers = static_cast<std::size_t>(settings_.httpWorkers);
+  http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   http_->Post("/api/seat", [this](const httplib::Request& req, httplib::Response& res) {
     auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object() || !body.contains("account") || !body["account"].is_string()) {
-      answerError(res, 400, "expected {\"account\":\"name\"}");
+      answerError(res, 400, "expected {\"account\":\"name\",\"password\":\"secret\"}");
       return;
     }
-    const std::string account = body["account"].get<std::string>();
-    if (!isValidAccountName(account)) {
-      answerError(res, 400, "account names are 1..16 letters, digits, '_' or '-'");
+    SeatAnswer answer = seatRequest(stringField(body, "account"), stringField(body, "password"), req.remote_addr);
+    if (answer.status != 200) {
+      answerError(res, answer.status, answer.error);
       return;
     }
-    auto promise = std::make_shared<std::promise<std::string>>();
-    auto answer = promise->get_future();
-    asio::post(io_, [this, account, promise] {
-      try {
-        promise->set_value(issueCode(account));
-      } catch (...) {
-        promise->set_exception(std::current_exception());
-      }
-    });
-    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-      answerError(res, 503, "server busy");
-      return;
-    }
-    std::string code;
-    try {
-      code = answer.get();
-    } catch (const std::exception&) {
-      answerError(res, 500, "account store failed");
-      return;
-    }
-    const bool anyAddress = settings_.listenHost == "0.0.0.0" || settings_.listenHost == "::";
-    nlohmann::json reply{{"host", anyAddress ? std::string("127.0.0.1") : settings_.listenHost},
-                         {"port", gamePort_},
-                         {"caption", settings_.caption},
-                         {"code", code}};
+    nlohmann::json reply{
+        {"host", publicHost()}, {"port", gamePort_}, {"caption", settings_.caption}, {"code", answer.code}};
     res.set_content(reply.dump(), "application/json");
-    asio::post(io_, [this, account] { log("seat code issued for " + account); });
   });
 
   if (settings_.lobbyPort == 0) {

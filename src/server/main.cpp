@@ -1,11 +1,26 @@
 // velmora-server: the game server process.
 #include <asio.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 
+#include "server/log_sink.h"
 #include "server/options.h"
 #include "server/server.h"
+
+namespace {
+
+// Every connection is a descriptor: take as many as the hard limit allows.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmora::server;
@@ -20,16 +35,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   ServerSettings settings = std::get<ServerSettings>(parsed);
+  raiseDescriptorLimit();
   try {
     std::filesystem::create_directories(settings.dataDir);
     asio::io_context io;
-    Server server(io, settings);
+    BufferedLogSink log(io, STDERR_FILENO);
+    Server server(io, settings, [&log](const std::string& line) { log.write(line); });
     server.start();
     std::cout << server.listeningLine() << std::endl;
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const std::error_code&, int) {
-      logToStderr("stopping");
+      log.write("stopping");
       server.stop();
+      log.flush();
       io.stop();
     });
     io.run();

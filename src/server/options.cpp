@@ -49,6 +49,13 @@ const std::map<std::string, Option>& optionTable() {
                     [](ServerSettings& s, const std::string& v) { return parseEndpoint(v, s.listenHost, s.listenPort); }}},
       {"--lobby-api", {"HOST:PORT", "HTTP lobby API (default 127.0.0.1:8001; port 0 = any free port)",
                        [](ServerSettings& s, const std::string& v) { return parseEndpoint(v, s.lobbyHost, s.lobbyPort); }}},
+      {"--public-host", {"HOST", "game address the lobby API hands out (default: the --listen host, or 127.0.0.1 "
+                                 "when that is 0.0.0.0 or ::)",
+                         [](ServerSettings& s, const std::string& v) {
+                           s.publicHost = v;
+                           return !v.empty() && v.size() <= 253 &&
+                                  v.find_first_of(" $\"\\/") == std::string::npos;
+                         }}},
       {"--data", {"DIR", "folder of accounts.sqlite3 (default: current folder)",
                   [](ServerSettings& s, const std::string& v) { s.dataDir = v; return !v.empty(); }}},
       {"--caption", {"TEXT", "table caption handed out by the lobby API",

@@ -38,6 +38,12 @@ bool isClientCommand(std::uint8_t command) {
   }
 }
 
+// Lines about one peer address within kPeerLogWindow beyond the burst are
+// counted, not written.
+constexpr int kPeerLogBurst = 20;
+constexpr std::chrono::seconds kPeerLogWindow{10};
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+
 }  // namespace
 
 void logToStderr(const std::string& line) { std::cerr << "velmora-server: " << line << std::endl; }
@@ -52,7 +58,11 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       codes_(std::chrono::seconds(settings_.codeLifetimeSeconds), now_),
       scheduler_(io),
       acceptor_(io),
-      sweepTimer_(io) {
+      sweepTimer_(io),
+      acceptRetry_(io),
+      peerLog_(kPeerLogBurst, kPeerLogWindow),
+      failedPasswords_(settings_.failedPasswordsPerAccount, settings_.failedPasswordsPerAddress,
+                       std::chrono::seconds(settings_.failedPasswordWindowSeconds)) {
   serverTag_ = static_cast<std::uint16_t>(seedFromSystem());
 }
 
@@ -83,6 +93,7 @@ void Server::stop() {
   std::error_code ignored;
   acceptor_.close(ignored);
   sweepTimer_.cancel();
+  acceptRetry_.cancel();
   auto sessions = sessions_;
   for (auto& [id, session] : sessions) session->close();
   tables_.clear();
@@ -90,33 +101,92 @@ void Server::stop() {
 
 void Server::acceptNext() {
   acceptor_.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
+    if (stopped_ || ec == asio::error::operation_aborted) return;
     if (ec) {
-      if (ec != asio::error::operation_aborted && !stopped_) acceptNext();
+      // Out of descriptors (or memory) the next accept fails at once too:
+      // wait a little instead of spinning, while closes free some.
+      logFrom("accept", "accepting a connection failed: " + ec.message() + "; trying again shortly");
+      acceptLater();
       return;
     }
-    auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_, now_);
-    sessions_.emplace(session->id(), session);
-    log("connection " + std::to_string(session->id()) + " from " + session->peer());
-    session->start(
-        [this](Session& s, const wire::Packet& p) {
-          // A failure behind one packet (the database, say) ends that
-          // connection, never the server.
-          try {
-            onPacket(s, p);
-          } catch (const std::exception& e) {
-            log("connection " + std::to_string(s.id()) + ": " + e.what() + "; closing");
-            s.close();
-          }
-        },
-        [this](Session& s) {
-          try {
-            onClose(s);
-          } catch (const std::exception& e) {
-            log("connection " + std::to_string(s.id()) + " close: " + e.what());
-          }
-        });
+    admit(std::move(socket));
     acceptNext();
   });
+}
+
+void Server::acceptLater() {
+  acceptRetry_.expires_after(kAcceptRetry);
+  acceptRetry_.async_wait([this](const std::error_code& ec) {
+    if (!ec && !stopped_) acceptNext();
+  });
+}
+
+void Server::admit(asio::ip::tcp::socket socket) {
+  SessionLimits limits;
+  limits.maxQueuedPackets = settings_.sendQueuePackets;
+  limits.socketSendBufferBytes = settings_.socketSendBufferBytes;
+  auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_, now_, limits);
+  sessions_.emplace(session->id(), session);
+  unlogged_.emplace(session->id(), session->address());
+  ++unloggedPerAddress_[session->address()];
+  logFrom(session->address(), "connection " + std::to_string(session->id()) + " from " + session->peer());
+  session->start(
+      [this](Session& s, const wire::Packet& p) {
+        // A failure behind one packet (the database, say) ends that
+        // connection, never the server.
+        try {
+          onPacket(s, p);
+        } catch (const std::exception& e) {
+          log("connection " + std::to_string(s.id()) + ": " + e.what() + "; closing");
+          s.close();
+        }
+      },
+      [this](Session& s) {
+        try {
+          onClose(s);
+        } catch (const std::exception& e) {
+          log("connection " + std::to_string(s.id()) + " close: " + e.what());
+        }
+      });
+  capUnlogged(session->address());
+}
+
+void Server::capUnlogged(const std::string& address) {
+  // Connections that have not logged in cost a descriptor each and give
+  // nothing back: beyond the caps the oldest of them makes room.
+  auto closeOldest = [this](const std::string* from) {
+    for (auto& [id, addr] : unlogged_) {
+      if (from && addr != *from) continue;
+      auto it = sessions_.find(id);
+      if (it == sessions_.end() || !it->second->open()) continue;
+      logFrom(addr, "connection " + std::to_string(id) + " closed: too many connections not logged in");
+      it->second->close();
+      forgetUnlogged(*it->second);
+      return true;
+    }
+    return false;
+  };
+  while (unloggedPerAddress_[address] > settings_.maxUnloggedPerAddress && closeOldest(&address)) {
+  }
+  while (static_cast<int>(unlogged_.size()) > settings_.maxUnloggedConnections && closeOldest(nullptr)) {
+  }
+}
+
+void Server::forgetUnlogged(Session& session) {
+  auto it = unlogged_.find(session.id());
+  if (it == unlogged_.end()) return;
+  auto count = unloggedPerAddress_.find(it->second);
+  if (count != unloggedPerAddress_.end() && --count->second <= 0) unloggedPerAddress_.erase(count);
+  unlogged_.erase(it);
+}
+
+void Server::logFrom(const std::string& address, const std::string& line) {
+  if (peerLog_.admit(address, now_())) logger_(line);
+}
+
+void Server::logAbout(SessionId id, const std::string& line) {
+  auto it = sessions_.find(id);
+  logFrom(it == sessions_.end() ? std::string("?") : it->second->address(), line);
 }
 
 void Server::onPacket(Session& session, const wire::Packet& p) {
@@ -126,7 +196,7 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
   }
   const std::uint8_t command = p.command();
   if (!isClientCommand(command)) {
-    log("connection " + std::to_string(session.id()) + " (" + session.account + ") sent command " +
+    logFrom(session.address(), "connection " + std::to_string(session.id()) + " (" + session.account + ") sent command " +
         std::to_string(command) + "; closing");
     session.close();
     return;
@@ -144,13 +214,13 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
 
 void Server::onLogin(Session& session, const wire::Packet& p) {
   if (p.command() != toByte(Command::Login)) {
-    log("connection " + std::to_string(session.id()) + " sent command " + std::to_string(p.command()) +
+    logFrom(session.address(), "connection " + std::to_string(session.id()) + " sent command " + std::to_string(p.command()) +
         " before logging in; closing");
     session.close();
     return;
   }
   if (p[wire::offset::kReconnectMark] == wire::kReconnectLoginMark) {
-    log("connection " + std::to_string(session.id()) + ": reconnection refused (not offered)");
+    logFrom(session.address(), "connection " + std::to_string(session.id()) + ": reconnection refused (not offered)");
     session.send(reconnectResult(2));
     session.closeAfterSending();
     return;
@@ -160,14 +230,15 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
   const std::string code(wire::rawSingleByteText(p, wire::Field{32, 228}));
   LoginResultFields result;
   if (!isValidAccountName(name) || !codes_.redeem(name, code)) {
-    log("login refused for '" + (isValidAccountName(name) ? name : std::string("?")) + "': wrong, used or expired code");
+    logFrom(session.address(), "login refused for '" + (isValidAccountName(name) ? name : std::string("?")) +
+                                   "': wrong, used or expired code");
     result.result = wire::kLoginVerificationFailed;
     session.send(loginResult(result));
     session.closeAfterSending();
     return;
   }
   if (online_.contains(name)) {
-    log("login refused for '" + name + "': already playing");
+    logFrom(session.address(), "login refused for '" + name + "': already playing");
     result.result = wire::kLoginRefused;
     session.send(loginResult(result));
     session.closeAfterSending();
@@ -177,6 +248,7 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
   Account account = accounts_.findOrCreate(name);
   session.account = name;
   online_[name] = session.id();
+  forgetUnlogged(session);
   log("login " + name + " on connection " + std::to_string(session.id()));
   result.result = wire::kLoginAccepted;
   result.missedTurnLimit = static_cast<std::uint8_t>(settings_.table.missedTurnLimit);
@@ -210,8 +282,9 @@ Table& Server::tableWithRoom() {
 void Server::onClose(Session& session) {
   // The session object lives until its last pending handler has run.
   asio::post(io_, [this, id = session.id()] { sessions_.erase(id); });
-  log("connection " + std::to_string(session.id()) + " closed" +
-      (session.account.empty() ? "" : " (" + session.account + ")"));
+  forgetUnlogged(session);
+  logFrom(session.address(), "connection " + std::to_string(session.id()) + " closed" +
+                                 (session.account.empty() ? "" : " (" + session.account + ")"));
   if (!session.account.empty()) {
     online_.erase(session.account);
     if (session.tableIndex >= 0 && session.seat >= 0 && !stopped_) {
@@ -234,18 +307,30 @@ void Server::sweepIdle() {
     if (ec || stopped_) return;
     const auto now = now_();
     const auto limit = std::chrono::seconds(settings_.idleSeconds);
-    std::vector<std::shared_ptr<Session>> silent;
+    const auto loginLimit = std::chrono::seconds(settings_.loginSeconds);
+    std::vector<std::shared_ptr<Session>> silent, late;
     for (auto& [id, session] : sessions_) {
-      if (!session->open() || now - session->lastHeard() < limit) continue;
+      if (!session->open()) continue;
+      if (session->account.empty() && now - session->connectedAt() >= loginLimit) {
+        late.push_back(session);
+        continue;
+      }
+      if (now - session->lastHeard() < limit) continue;
       bool waits = session->tableIndex >= 0 && session->seat >= 0 &&
                    tables_[session->tableIndex]->waitsForOthers(session->seat);
       if (!waits) silent.push_back(session);
     }
-    for (auto& session : silent) {
-      log("connection " + std::to_string(session->id()) + " silent for " + std::to_string(settings_.idleSeconds) +
-          " s; closing");
+    for (auto& session : late) {
+      logFrom(session->address(), "connection " + std::to_string(session->id()) + " did not log in within " +
+                                      std::to_string(settings_.loginSeconds) + " s; closing");
       session->close();
     }
+    for (auto& session : silent) {
+      logFrom(session->address(), "connection " + std::to_string(session->id()) + " silent for " +
+                                      std::to_string(settings_.idleSeconds) + " s; closing");
+      session->close();
+    }
+    for (const auto& summary : peerLog_.expire(now)) logger_(summary);
     sweepIdle();
   });
 }
@@ -279,6 +364,7 @@ std::optional<std::vector<Account>> Server::recordSettlement(const std::vector<A
 void Server::refillBot(Account& bot) {
   accounts_.refillCoins(bot.name, settings_.startCoins);
   bot.coins = settings_.startCoins;
+  log(bot.name + " is given " + std::to_string(settings_.startCoins) + " coins again");
 }
 
 void Server::unseated(SessionId id) {

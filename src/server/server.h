@@ -7,6 +7,7 @@
 #include <asio.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "server/account_store.h"
+#include "server/log_limiter.h"
 #include "server/login_codes.h"
+#include "server/passwords.h"
 #include "server/scheduler.h"
 #include "server/session.h"
 #include "server/settings.h"
@@ -31,6 +34,13 @@ using Logger = std::function<void(const std::string&)>;
 
 // Writes "velmora-server: <line>" to standard error.
 void logToStderr(const std::string& line);
+
+// The answer of the lobby API to one seat request.
+struct SeatAnswer {
+  int status = 200;
+  std::string error;  // when status is not 200
+  std::string code;
+};
 
 class Server final : private TableHost {
  public:
@@ -52,9 +62,25 @@ class Server final : private TableHost {
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
   std::string issueCode(const std::string& account);
   AccountStore& accounts() { return accounts_; }
+  std::size_t connectionCount() const { return sessions_.size(); }
+  std::size_t unloggedCount() const { return unlogged_.size(); }
+
+  // The lobby API's seat request, on one of its threads: checks (or, for a
+  // new account, sets) the password and issues a login code.
+  SeatAnswer seatRequest(const std::string& account, const std::string& password, const std::string& address);
+  // The game address the lobby API hands out.
+  std::string publicHost() const;
 
  private:
   void acceptNext();
+  void acceptLater();
+  void admit(asio::ip::tcp::socket socket);
+  void capUnlogged(const std::string& address);
+  void forgetUnlogged(Session& session);
+  // A line about a peer: held back beyond the per-address burst.
+  void logFrom(const std::string& address, const std::string& line);
+  template <typename Result>
+  std::optional<Result> onLoop(std::function<Result()> task);
   void onPacket(Session& session, const wire::Packet& packet);
   void onLogin(Session& session, const wire::Packet& packet);
   void onClose(Session& session);
@@ -72,6 +98,7 @@ class Server final : private TableHost {
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
   void log(const std::string& line) override { logger_(line); }
+  void logAbout(SessionId session, const std::string& line) override;
   SteadyClock::time_point now() override { return now_(); }
 
   asio::io_context& io_;
@@ -83,6 +110,9 @@ class Server final : private TableHost {
   AsioScheduler scheduler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer sweepTimer_;
+  asio::steady_timer acceptRetry_;
+  LogLimiter peerLog_;
+  FailedPasswords failedPasswords_;
   std::unique_ptr<httplib::Server> http_;
   std::thread httpThread_;
   std::uint16_t gamePort_ = 0;
@@ -91,6 +121,10 @@ class Server final : private TableHost {
   std::uint16_t serverTag_ = 0;
   std::unordered_map<SessionId, std::shared_ptr<Session>> sessions_;
   std::unordered_map<std::string, SessionId> online_;
+  // Connections not logged in yet, oldest first (ids grow), and their count
+  // per address.
+  std::map<SessionId, std::string> unlogged_;
+  std::unordered_map<std::string, int> unloggedPerAddress_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<std::string> botsSeated_;
   bool stopped_ = false;

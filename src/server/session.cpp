@@ -1,20 +1,23 @@
 #include "server/session.h"
 
 namespace velmora::server {
-namespace {
 
-// A client that reads nothing while packets pile up is cut off rather than
-// allowed to grow the queue without bound.
-constexpr std::size_t kMaxQueuedPackets = 512;
-
-}  // namespace
-
-Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now)
-    : socket_(std::move(socket)), id_(id), serverTag_(serverTag), now_(std::move(now)), lastHeard_(now_()) {
+Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now,
+                 SessionLimits limits)
+    : socket_(std::move(socket)),
+      id_(id),
+      serverTag_(serverTag),
+      limits_(limits),
+      now_(std::move(now)),
+      lastHeard_(now_()),
+      connectedAt_(lastHeard_) {
   std::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
-  peer_ = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+  address_ = ec ? "?" : endpoint.address().to_string();
+  peer_ = ec ? "?" : address_ + ":" + std::to_string(endpoint.port());
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  if (limits_.socketSendBufferBytes > 0)
+    socket_.set_option(asio::socket_base::send_buffer_size(limits_.socketSendBufferBytes), ec);
 }
 
 void Session::start(PacketHandler onPacket, CloseHandler onClose) {
@@ -38,39 +41,54 @@ void Session::readNext() {
 
 void Session::send(const wire::Packet& packet) {
   if (!open_ || closeWhenSent_) return;
-  if (outgoing_.size() >= kMaxQueuedPackets) {
+  if (queued_.size() / wire::kPacketSize >= limits_.maxQueuedPackets) {
     close();
     return;
   }
-  outgoing_.push_back(packet);
-  auto& out = outgoing_.back();
-  out[260] = static_cast<std::uint8_t>(serverTag_ & 0xFF);
-  out[261] = static_cast<std::uint8_t>(serverTag_ >> 8);
-  if (!writing_) writeNext();
+  const std::size_t at = queued_.size();
+  queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+  queued_[at + 260] = static_cast<std::uint8_t>(serverTag_ & 0xFF);
+  queued_[at + 261] = static_cast<std::uint8_t>(serverTag_ >> 8);
+  scheduleFlush();
 }
 
-void Session::writeNext() {
-  if (outgoing_.empty()) {
-    writing_ = false;
+void Session::scheduleFlush() {
+  // While a write is in flight its completion picks the queue up; otherwise
+  // the write waits for the end of this turn of the loop, so that everything
+  // a table broadcasts in one action leaves together.
+  if (writing_ || flushPosted_) return;
+  flushPosted_ = true;
+  asio::post(socket_.get_executor(), [this, self = shared_from_this()] {
+    flushPosted_ = false;
+    flush();
+  });
+}
+
+void Session::flush() {
+  if (!open_ || writing_) return;
+  if (queued_.empty()) {
     if (closeWhenSent_) close();
     return;
   }
   writing_ = true;
-  auto self = shared_from_this();
-  asio::async_write(socket_, asio::buffer(outgoing_.front().bytes), [this, self](const std::error_code& ec, std::size_t) {
+  inFlight_.swap(queued_);
+  queued_.clear();
+  asio::async_write(socket_, asio::buffer(inFlight_), [this, self = shared_from_this()](const std::error_code& ec,
+                                                                                        std::size_t) {
+    writing_ = false;
+    inFlight_.clear();
     if (ec || !open_) {
       close();
       return;
     }
-    outgoing_.pop_front();
-    writeNext();
+    flush();
   });
 }
 
 void Session::closeAfterSending() {
   if (!open_) return;
   closeWhenSent_ = true;
-  if (!writing_) close();
+  if (!writing_ && queued_.empty()) close();
 }
 
 void Session::close() {
@@ -79,11 +97,13 @@ void Session::close() {
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
-  outgoing_.clear();
+  queued_.clear();
+  queued_.shrink_to_fit();
   if (onClose_) {
-    auto handler = std::move(onClose_);
+    asio::post(socket_.get_executor(), [this, self = shared_from_this(), handler = std::move(onClose_)] {
+      handler(*this);
+    });
     onClose_ = nullptr;
-    handler(*this);
   }
 }
 

@@ -1,19 +1,35 @@
 // One client connection: cuts the byte stream into 272-byte packets, queues
 // outgoing packets, and stamps the ServerTag. Everything runs on the server's
 // single event loop.
+//
+// Two rules keep the tables safe and the relay cheap:
+// - Nothing a peer does runs the close handler inside another call: close()
+//   shuts the socket at once but hands the close handler to the loop, so a
+//   send that overflows the queue in the middle of a table's broadcast never
+//   re-enters that table.
+// - Packets queued during one turn of the loop leave in one write.
 #pragma once
 
 #include <asio.hpp>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wire/packet.h"
 
 namespace velmora::server {
+
+struct SessionLimits {
+  // A client that reads nothing while packets pile up is cut off rather than
+  // allowed to grow the queue without bound.
+  std::size_t maxQueuedPackets = 512;
+  // The kernel's send buffer of the socket; 0 leaves the system's choice
+  // (tests shrink it to make a peer that never reads show quickly).
+  int socketSendBufferBytes = 0;
+};
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -21,19 +37,23 @@ class Session : public std::enable_shared_from_this<Session> {
   using CloseHandler = std::function<void(Session&)>;
 
   using Now = std::function<std::chrono::steady_clock::time_point()>;
-  Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now);
+  Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now,
+          SessionLimits limits = {});
 
   void start(PacketHandler onPacket, CloseHandler onClose);
   void send(const wire::Packet& packet);
   // Sends what is queued, then closes.
   void closeAfterSending();
-  // Closes at once; the close handler runs once.
+  // Closes the socket at once; the close handler runs once, later, on the loop.
   void close();
 
   std::uint64_t id() const { return id_; }
   const std::string& peer() const { return peer_; }
+  // The peer's address without the port.
+  const std::string& address() const { return address_; }
   bool open() const { return open_; }
   std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_; }
+  std::chrono::steady_clock::time_point connectedAt() const { return connectedAt_; }
 
   // Server-side state attached to the connection.
   std::string account;  // empty until the login is accepted
@@ -42,19 +62,27 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void readNext();
-  void writeNext();
+  void scheduleFlush();
+  void flush();
 
   asio::ip::tcp::socket socket_;
   std::uint64_t id_;
   std::uint16_t serverTag_;
+  SessionLimits limits_;
   std::string peer_;
+  std::string address_;
   wire::Packet incoming_;
-  std::deque<wire::Packet> outgoing_;
+  // Bytes queued since the last write began, and the bytes of the write in
+  // flight; swapped, so their capacity is reused.
+  std::vector<std::uint8_t> queued_;
+  std::vector<std::uint8_t> inFlight_;
   bool writing_ = false;
+  bool flushPosted_ = false;
   bool closeWhenSent_ = false;
   bool open_ = true;
   Now now_;
   std::chrono::steady_clock::time_point lastHeard_;
+  std::chrono::steady_clock::time_point connectedAt_;
   PacketHandler onPacket_;
   CloseHandler onClose_;
 };

@@ -38,6 +38,9 @@ std::array<std::int64_t, 40> defaultLevelThresholds();
 struct ServerSettings {
   std::string listenHost = "127.0.0.1";
   std::uint16_t listenPort = 8000;
+  // The game address the lobby API hands out; empty: the listening address,
+  // or 127.0.0.1 when that is a wildcard (0.0.0.0, ::).
+  std::string publicHost;
   std::string lobbyHost = "127.0.0.1";
   std::uint16_t lobbyPort = 8001;
   std::string dataDir = ".";
@@ -47,6 +50,28 @@ struct ServerSettings {
   std::int64_t startCoins = 10000;      // grant of a new account
   int idleSeconds = 60;                 // a silent connection is closed after this
   int codeLifetimeSeconds = 60;
+  // Connections that have not logged in: closed after loginSeconds; beyond
+  // these caps (in total, and from one address) the oldest is closed.
+  int loginSeconds = 10;
+  int maxUnloggedConnections = 256;
+  int maxUnloggedPerAddress = 16;
+  // A peer whose queue of unsent packets reaches this is cut off.
+  std::size_t sendQueuePackets = 512;
+  // The kernel's send buffer of each game socket; 0: the system's choice.
+  int socketSendBufferBytes = 0;
+  // Lobby API threads, and how long one may wait for a byte of a request or
+  // for room to write its answer.
+  int httpWorkers = 32;
+  int httpReadTimeoutMs = 1000;
+  int httpWriteTimeoutMs = 5000;
+  // Argon2id cost of the account passwords. Tests and load runs on one
+  // machine may lower it through the struct; the command line cannot.
+  bool cheapPasswordHashing = false;
+  // Wrong passwords tolerated within failedPasswordWindowSeconds, per
+  // account and per address, before the lobby API refuses to try more.
+  int failedPasswordsPerAccount = 5;
+  int failedPasswordsPerAddress = 20;
+  int failedPasswordWindowSeconds = 60;
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;

@@ -48,6 +48,8 @@ std::span<const cards::CardValue> Table::hand(int seat) const {
   return std::span(seats_[seat].cards.data(), static_cast<std::size_t>(seats_[seat].count));
 }
 
+void Table::logRefusal(int seat, const std::string& line) { host_.logAbout(seats_[seat].session, line); }
+
 std::string Table::describe(int seat) const {
   return "table " + std::to_string(id_) + " seat " + std::to_string(seat) + " (" + seats_[seat].account.name + ")";
 }
@@ -160,7 +162,7 @@ void Table::onPacket(int seat, const wire::Packet& p) {
       break;
     case toByte(Command::CallLandlord):
       if (phase_ == Phase::Calling && calling_->askedSeat() == seat && calling_->onPacket(seat, p)) break;
-      host_.log("refused calling answer from " + describe(seat));
+      logRefusal(seat, "refused calling answer from " + describe(seat));
       break;
     case toByte(Command::Play):
       onPlayPacket(seat, p);
@@ -288,12 +290,12 @@ void Table::onTurnClock(int seat) {
 
 void Table::onPlayPacket(int seat, const wire::Packet& p) {
   if (phase_ != Phase::Playing || seat != turn_) {
-    host_.log("refused play from " + describe(seat) + ": not its turn");
+    logRefusal(seat, "refused play from " + describe(seat) + ": not its turn");
     return;
   }
   if (p.subCommand() == kPass) {
     if (last_.type == cards::ComboType::None) {
-      host_.log("refused play from " + describe(seat) + ": a pass on its own lead");
+      logRefusal(seat, "refused play from " + describe(seat) + ": a pass on its own lead");
       actForSilentPlayer(seat);
       return;
     }
@@ -301,13 +303,13 @@ void Table::onPlayPacket(int seat, const wire::Packet& p) {
     return;
   }
   if (p.subCommand() != kPlay) {
-    host_.log("refused play from " + describe(seat) + ": unknown sub-command");
+    logRefusal(seat, "refused play from " + describe(seat) + ": unknown sub-command");
     actForSilentPlayer(seat);
     return;
   }
   Verdict verdict = judgePlay(p, hand(seat), wild_, last_);
   if (!verdict.accepted) {
-    host_.log("refused play from " + describe(seat) + ": " + std::string(verdict.reason));
+    logRefusal(seat, "refused play from " + describe(seat) + ": " + std::string(verdict.reason));
     actForSilentPlayer(seat);
     return;
   }

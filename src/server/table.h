@@ -43,6 +43,9 @@ class TableHost {
   // The table has unseated this human (it lacked coins); the connection ends.
   virtual void unseated(SessionId session) = 0;
   virtual void log(const std::string& line) = 0;
+  // A line about what the player of `session` sent: the server may hold such
+  // lines back when one peer sends too many.
+  virtual void logAbout(SessionId session, const std::string& line) { (void)session, log(line); }
   virtual SteadyClock::time_point now() = 0;
 };
 
@@ -131,6 +134,7 @@ class Table final : private CallingTable {
   void onChat(int seat, const wire::Packet& packet);
   void removeOccupant(int seat);
   std::string describe(int seat) const;
+  void logRefusal(int seat, const std::string& line);
 
   int id_;
   const TableSettings& settings_;

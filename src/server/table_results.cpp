@@ -1,6 +1,7 @@
 // The end of a round at a table: settlement and coins; and the table's chat.
 #include <algorithm>
 
+#include "server/chat_text.h"
 #include "server/packets.h"
 #include "server/settlement_rules.h"
 #include "server/table.h"
@@ -117,14 +118,14 @@ void Table::onChat(int seat, const wire::Packet& p) {
       std::chrono::duration_cast<milliseconds>(host_.now().time_since_epoch()).count());
   if (s.chatted && nowMs - s.lastChatMs < kChatGapMs) return;  // too fast: dropped
 
-  std::string_view text = wire::rawDoubleByteText(p, wire::Field{16, 200});
+  std::string text = relayableChatText(p);
   if (text.empty()) return;
   ChatFields f;
   f.senderSeat = seat;
   f.voice = p[9] == 1 ? 1 : 0;
   f.voiceLetter = (p[13] >= 'a' && p[13] <= 'z') ? p[13] : 0;
   f.voiceNumber = p[15];
-  f.gbkText = std::string(text);
+  f.gbkText = std::move(text);
   const std::uint8_t target = p[11];
   if (target != 0) {
     const int to = seatOfMask(target);

@@ -70,6 +70,7 @@ server::ServerSettings testSettings() {
   s.table.botFillMs = 0;
   s.table.botThinkMs = 0;
   s.table.redealMs = 0;
+  s.cheapPasswordHashing = true;
   return s;
 }
 

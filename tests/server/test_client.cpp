@@ -16,13 +16,25 @@ Packet loginPacket(const std::string& account, const std::string& code) {
   return p;
 }
 
-std::string seatCode(std::uint16_t lobbyPort, const std::string& account) {
+std::string passwordOf(const std::string& account) { return "secret-of-" + account; }
+
+SeatReply requestSeat(std::uint16_t lobbyPort, const std::string& body) {
   httplib::Client http("127.0.0.1", lobbyPort);
   http.set_connection_timeout(3);
   http.set_read_timeout(5);
-  auto res = http.Post("/api/seat", nlohmann::json{{"account", account}}.dump(), "application/json");
-  if (!res || res->status != 200) return "";
-  auto body = nlohmann::json::parse(res->body, nullptr, false);
+  auto res = http.Post("/api/seat", body, "application/json");
+  if (!res) return {};
+  return {res->status, res->body};
+}
+
+std::string seatCode(std::uint16_t lobbyPort, const std::string& account) {
+  return seatCode(lobbyPort, account, passwordOf(account));
+}
+
+std::string seatCode(std::uint16_t lobbyPort, const std::string& account, const std::string& password) {
+  SeatReply reply = requestSeat(lobbyPort, nlohmann::json{{"account", account}, {"password", password}}.dump());
+  if (reply.status != 200) return "";
+  auto body = nlohmann::json::parse(reply.body, nullptr, false);
   if (body.is_discarded() || !body.contains("code")) return "";
   return body["code"].get<std::string>();
 }

@@ -19,8 +19,18 @@ using wire::Packet;
 using namespace std::chrono_literals;
 
 Packet loginPacket(const std::string& account, const std::string& code);
+// The password the tests give an account unless they say otherwise.
+std::string passwordOf(const std::string& account);
 // Asks the lobby API for a seat; returns the code ("" on failure).
 std::string seatCode(std::uint16_t lobbyPort, const std::string& account);
+std::string seatCode(std::uint16_t lobbyPort, const std::string& account, const std::string& password);
+
+// The lobby API's whole answer to a seat request.
+struct SeatReply {
+  int status = 0;  // 0: no answer
+  std::string body;
+};
+SeatReply requestSeat(std::uint16_t lobbyPort, const std::string& body);
 
 class TestClient {
  public:
