@@ -58,7 +58,7 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
     return {400, "a password of " + std::to_string(kMinPasswordBytes) + ".." + std::to_string(kMaxPasswordBytes) +
                      " bytes is needed",
             ""};
-  if (failedPasswords_.blocked(account, address, SteadyClock::now()))
+  if (failedPasswords_.blocked(account, address, now_()))
     return {429, "too many wrong passwords; try again later", ""};
   try {
     auto stored = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
@@ -78,7 +78,7 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       if (!stored) return {503, "server busy", ""};
     }
     if (*stored && !passwordMatches(**stored, password)) {
-      failedPasswords_.record(account, address, SteadyClock::now());
+      failedPasswords_.record(account, address, now_());
       asio::post(io_, [this, account, address] { logFrom(address, "wrong password for " + account + " from " + address); });
       return {403, "wrong password", ""};
     }

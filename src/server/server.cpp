@@ -105,6 +105,7 @@ void Server::acceptNext() {
     if (ec) {
       // Out of descriptors (or memory) the next accept fails at once too:
       // wait a little instead of spinning, while closes free some.
+      ++acceptFailures_;
       logFrom("accept", "accepting a connection failed: " + ec.message() + "; trying again shortly");
       acceptLater();
       return;

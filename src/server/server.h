@@ -64,6 +64,7 @@ class Server final : private TableHost {
   AccountStore& accounts() { return accounts_; }
   std::size_t connectionCount() const { return sessions_.size(); }
   std::size_t unloggedCount() const { return unlogged_.size(); }
+  std::uint64_t acceptFailures() const { return acceptFailures_; }
 
   // The lobby API's seat request, on one of its threads: checks (or, for a
   // new account, sets) the password and issues a login code.
@@ -127,6 +128,7 @@ class Server final : private TableHost {
   std::unordered_map<std::string, int> unloggedPerAddress_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<std::string> botsSeated_;
+  std::uint64_t acceptFailures_ = 0;
   bool stopped_ = false;
 };
 

@@ -1,0 +1,117 @@
+// What the server relays and what it writes down: chat text cut at its end
+// and made valid GBK, the log held back per noisy peer, and a coin ledger
+// that accounts for every coin.
+#include <gtest/gtest.h>
+
+#include "server/account_store.h"
+#include "server/chat_text.h"
+#include "server/log_limiter.h"
+#include "server_fixture.h"
+#include "table_fixture.h"
+#include "test_client.h"
+
+namespace velmora::testing {
+namespace {
+
+Packet chatWithBytes(const std::string& bytes) {
+  Packet p = Packet::withCommand(19);
+  for (std::size_t i = 0; i < bytes.size() && 16 + i < 216; ++i) p[16 + i] = static_cast<std::uint8_t>(bytes[i]);
+  return p;
+}
+
+TEST(ChatText, EndsAtTheFirstZeroAndIsAlwaysValidGbk) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string sent, relayed;
+  };
+  const Case cases[] = {
+      {"plain", "hello", "hello"},
+      {"GBK", "\xC4\xE3\xBA\xC3", "\xC4\xE3\xBA\xC3"},
+      {"after the terminator", "hi\0secret"s, "hi"},
+      {"lead byte before the terminator", "ok\xB0\0secret"s, "ok?"},
+      {"bad trail byte", "\x81\x20x", "? x"},
+      {"never a lead byte", "a\xFF" "b", "a?b"},
+      {"lead byte at the end of the field", std::string(199, 'a') + "\xB0", std::string(199, 'a') + "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(server::relayableChatText(chatWithBytes(c.sent)), c.relayed);
+  }
+}
+
+TEST(ChatText, TheTableRelaysOnlyTheCleanText) {
+  TableRig rig;
+  rig.seatThreeHumans();
+  using namespace std::string_literals;
+  rig.table->onPacket(0, chatWithBytes("hi\xB0\0hidden"s));
+  auto lines = rig.host.received(2, 19);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][16], 'h');
+  EXPECT_EQ(lines[0][17], 'i');
+  EXPECT_EQ(lines[0][18], '?');
+  for (std::size_t i = 19; i < 216; ++i) ASSERT_EQ(lines[0][i], 0) << "byte " << i;
+}
+
+TEST(LogLimiter, HoldsBackLinesBeyondTheBurstAndSumsThemUp) {
+  server::LogLimiter limiter(3, std::chrono::seconds(10));
+  const auto t0 = server::LogLimiter::Clock::time_point{} + std::chrono::hours(1);
+  int written = 0;
+  for (int i = 0; i < 100; ++i) written += limiter.admit("10.0.0.1", t0);
+  EXPECT_EQ(written, 3);
+  EXPECT_TRUE(limiter.admit("10.0.0.2", t0)) << "another peer has its own burst";
+  EXPECT_TRUE(limiter.expire(t0 + std::chrono::seconds(9)).empty()) << "the window is still open";
+  auto summaries = limiter.expire(t0 + std::chrono::seconds(10));
+  ASSERT_EQ(summaries.size(), 1u) << "the quiet peer needs no summary";
+  EXPECT_NE(summaries[0].find("10.0.0.1: 97 more lines"), std::string::npos) << summaries[0];
+  EXPECT_TRUE(limiter.admit("10.0.0.1", t0 + std::chrono::seconds(10))) << "a new window";
+}
+
+TEST(ServerLog, AStormOfRefusedPacketsWritesABoundedLog) {
+  TempDir dir;
+  RunningServer server(testSettings(), dir.path());
+  // Connections that send nonsense before logging in, and a player who
+  // plays out of turn again and again.
+  for (int i = 0; i < 60; ++i) {
+    TestClient noisy(server.gamePort());
+    noisy.send(Packet::withCommand(7));
+    noisy.waitForClose();
+  }
+  TestClient player(server.gamePort());
+  ASSERT_TRUE(player.login(server.lobbyPort(), "storm"));
+  Packet outOfTurn = Packet::withCommand(7);
+  outOfTurn.setSubCommand(2);
+  for (int i = 0; i < 500; ++i) player.send(outOfTurn);
+  player.send(Packet::withCommand(24));
+  std::this_thread::sleep_for(300ms);
+  const auto before = server.logLines().size();
+  EXPECT_LT(before, 60u) << "60 connections and 500 refusals from one address";
+  server.advanceClock(std::chrono::seconds(11));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(server.logContains("127.0.0.1: ")) << "a summary tells how many lines were held back";
+  EXPECT_TRUE(server.logContains("more lines held back"));
+}
+
+TEST(CoinLedger, EveryChangeOfCoinsIsARow) {
+  TempDir dir;
+  server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 500, server::defaultLevelThresholds());
+  store.findOrCreate("alice");
+  store.findOrCreate("bot-1", true);
+  store.findOrCreate("bot-2", true);
+  // A settlement that takes more than a bot holds, then the bot's refill.
+  auto after = store.applySettlement({{"alice", 1200, true, false}, {"bot-1", -700, false, true},
+                                      {"bot-2", -500, false, true}},
+                                     "test round");
+  ASSERT_TRUE(after);
+  store.refillCoins("bot-1", 500);
+  store.refillCoins("bot-2", 500);
+  for (const char* name : {"alice", "bot-1", "bot-2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(store.ledgerSum(name), store.find(name)->coins);
+  }
+  EXPECT_EQ(store.find("alice")->coins, 1700);
+  EXPECT_EQ(store.find("bot-1")->coins, 500);
+}
+
+}  // namespace
+}  // namespace velmora::testing
