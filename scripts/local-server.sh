@@ -5,6 +5,11 @@
 #
 # sets SERVER_PID, GAME_PORT and API_ADDRESS (host:port), or returns non-zero.
 #
+#   local_password FILE
+#
+# creates FILE (mode 0600) with a fresh random password unless it exists, so
+# the local account keeps the password it was created with.
+#
 # Both ports are left to the system (port 0); the server's "listening" line
 # names the ports it got.
 
@@ -32,4 +37,11 @@ start_local_server() {
   echo "velmora-server did not start; its last words:" >&2
   tail -n 5 "$log" >&2
   return 1
+}
+
+local_password() {
+  local file=$1
+  [ -s "$file" ] && return 0
+  mkdir -p "$(dirname "$file")"
+  (umask 077 && head -c 18 /dev/urandom | base64 | tr '+/' '-_' >"$file")
 }

@@ -57,7 +57,9 @@ start_local_server "$BIN/velmora-server" "$RUN/data" "$RUN/server.log" \
 echo "play: velmora-server on 127.0.0.1:$GAME_PORT, lobby API on $API_ADDRESS (log: $RUN/server.log)"
 echo "play: orsetta seats '$account' at a table with two bots; Ctrl-C stops everything"
 
-"$BIN/orsetta" --api "$API_ADDRESS" --account "$account" --auto-start &
+# The local account's password, made up once and kept beside its database.
+local_password "$RUN/password"
+"$BIN/orsetta" --api "$API_ADDRESS" --account "$account" --password-file "$RUN/password" --auto-start &
 ORSETTA_PID=$!
 
 # Ends when orsetta is closed (or the server dies); the EXIT trap stops the rest.

@@ -1,5 +1,6 @@
 #include "lobby/lobby_window.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 
 #include "lobby/link_frame.h"
 #include "lobby/link_server.h"
+#include "lobby/saved_passwords.h"
 #include "lobby/seat_client.h"
 #include "lobby/table_launcher.h"
 
@@ -34,6 +36,8 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
       seats_(new SeatClient(this)),
       api_(new QLineEdit(this)),
       account_(new QLineEdit(this)),
+      password_(new QLineEdit(this)),
+      remember_(new QCheckBox(QStringLiteral("Remember the password on this computer"), this)),
       start_(new QPushButton(QStringLiteral("Start"), this)),
       status_(new QLabel(this)),
       connections_(new QLabel(this)),
@@ -41,12 +45,17 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   setWindowTitle(QStringLiteral("Orsetta"));
   api_->setPlaceholderText(QStringLiteral("127.0.0.1:8001"));
   account_->setMaxLength(static_cast<int>(kMaxAccountLength));
+  password_->setEchoMode(QLineEdit::Password);
+  password_->setMaxLength(128);
+  password_->setPlaceholderText(QStringLiteral("a new account takes the password you give first"));
   status_->setWordWrap(true);
   messages_->setObjectName(QStringLiteral("messages"));
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Server (lobby API)"), api_);
   form->addRow(QStringLiteral("Account"), account_);
+  form->addRow(QStringLiteral("Password"), password_);
+  form->addRow(QString(), remember_);
 
   auto* posts = new QHBoxLayout;
   posts->addWidget(AddPostButton(QStringLiteral("Round on? (1125)"), kMsgRoundQuery));
@@ -66,6 +75,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
 
   connect(start_, &QPushButton::clicked, this, &LobbyWindow::Start);
   connect(account_, &QLineEdit::returnPressed, this, &LobbyWindow::Start);
+  connect(password_, &QLineEdit::returnPressed, this, &LobbyWindow::Start);
   connect(seats_, &SeatClient::seated, this, &LobbyWindow::OnSeated);
   connect(seats_, &SeatClient::failed, this, &LobbyWindow::OnSeatFailed);
   connect(&launcher_, &TableLauncher::started, this, [this] {
@@ -88,6 +98,17 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
 
 void LobbyWindow::SetApiAddress(const QString& address) { api_->setText(address); }
 void LobbyWindow::SetAccount(const QString& account) { account_->setText(account); }
+void LobbyWindow::SetPassword(const QString& password) { password_->setText(password); }
+void LobbyWindow::SetSavedPasswords(SavedPasswords* saved) { saved_ = saved; }
+void LobbyWindow::SetRememberPassword(bool remember) { remember_->setChecked(remember); }
+
+QString LobbyWindow::PasswordFor(const std::string& api, const std::string& account) const {
+  if (!password_->text().isEmpty()) return password_->text();
+  if (saved_) {
+    if (auto remembered = saved_->Find(api, account)) return QString::fromStdString(*remembered);
+  }
+  return {};
+}
 QString LobbyWindow::status() const { return status_->text(); }
 bool LobbyWindow::startEnabled() const { return start_->isEnabled(); }
 
@@ -113,12 +134,29 @@ void LobbyWindow::Start() {
     ShowStatus(QStringLiteral("The server address must look like 127.0.0.1:8001."));
     return;
   }
+  const QString password = PasswordFor(address.toStdString(), account);
+  if (password.isEmpty()) {
+    ShowStatus(QStringLiteral("Enter the account's password (a new account takes the one you give first)."));
+    return;
+  }
+  pendingApi_ = address.toStdString();
+  pendingAccount_ = account;
+  pendingPassword_ = password;
   start_->setEnabled(false);
   ShowStatus(QStringLiteral("Asking %1 for a seat for %2").arg(address, QString::fromStdString(account)));
-  seats_->Request(QString::fromStdString(host), port, QString::fromStdString(account));
+  seats_->Request(QString::fromStdString(host), port, QString::fromStdString(account), password);
 }
 
 void LobbyWindow::OnSeated(const SeatTicket& seat) {
+  // The server took the password: keep it, or forget it, as the user chose.
+  if (saved_) {
+    const bool kept = remember_->isChecked()
+                          ? saved_->Save(pendingApi_, pendingAccount_, pendingPassword_.toStdString())
+                          : saved_->Forget(pendingApi_, pendingAccount_);
+    if (remember_->isChecked()) Log(kept ? QStringLiteral("password remembered in %1").arg(QString::fromStdString(saved_->path()))
+                                         : QStringLiteral("the password could not be remembered"));
+  }
+  pendingPassword_.clear();
   const auto line = BuildLaunchLine(seat);
   if (const auto* error = std::get_if<LaunchError>(&line)) {
     ShowStatus(QStringLiteral("Cannot start the table: %1").arg(QString::fromStdString(error->reason)));
@@ -139,7 +177,10 @@ void LobbyWindow::OnSeated(const SeatTicket& seat) {
   launcher_.Start(QString::fromStdString(std::get<LaunchLine>(line).text));
 }
 
-void LobbyWindow::OnSeatFailed(const QString& reason) {
+void LobbyWindow::OnSeatFailed(const QString& reason, int status) {
+  pendingPassword_.clear();
+  // A remembered password the server no longer takes is of no use.
+  if (status == 403 && saved_ && password_->text().isEmpty()) saved_->Forget(pendingApi_, pendingAccount_);
   ShowStatus(reason);
   start_->setEnabled(true);
 }

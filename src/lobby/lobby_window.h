@@ -9,6 +9,7 @@
 
 #include "lobby/launch_line.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -17,6 +18,7 @@ class QPushButton;
 namespace velmora::lobby {
 
 class LinkServer;
+class SavedPasswords;
 class SeatClient;
 class TableLauncher;
 
@@ -28,6 +30,10 @@ class LobbyWindow : public QWidget {
 
   void SetApiAddress(const QString& address);
   void SetAccount(const QString& account);
+  void SetPassword(const QString& password);
+  // Where "remember the password" keeps it; without one nothing is kept.
+  void SetSavedPasswords(SavedPasswords* saved);
+  void SetRememberPassword(bool remember);
 
   // What the start button does.
   void Start();
@@ -39,7 +45,9 @@ class LobbyWindow : public QWidget {
  private:
   void ShowStatus(const QString& text);
   void OnSeated(const SeatTicket& seat);
-  void OnSeatFailed(const QString& reason);
+  void OnSeatFailed(const QString& reason, int status);
+  // The password in the field, else the one remembered for this server and account.
+  QString PasswordFor(const std::string& api, const std::string& account) const;
   void OnTableFinished(int exitCode, bool crashed);
   void OnPost(quint32 message, quint32 wParam, quint32 lParam);
   void OnSystemCommand(quint32 code);
@@ -50,12 +58,19 @@ class LobbyWindow : public QWidget {
   SeatClient* seats_;
   QLineEdit* api_;
   QLineEdit* account_;
+  QLineEdit* password_;
+  QCheckBox* remember_;
+  SavedPasswords* saved_ = nullptr;
+  // The server and account of the request in flight, for remembering.
+  std::string pendingApi_;
+  std::string pendingAccount_;
+  QString pendingPassword_;
   QPushButton* start_;
   QLabel* status_;
   QLabel* connections_;
   QListWidget* messages_;
   QList<QPushButton*> postButtons_;
-  bool tableLeft_ = false;  // the running table client has left its table  // usable only while a table is connected
+  bool tableLeft_ = false;  // the running table client has left its table
 };
 
 }  // namespace velmora::lobby

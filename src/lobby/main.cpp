@@ -14,6 +14,7 @@
 #include "lobby/link_server.h"
 #include "lobby/lobby_window.h"
 #include "lobby/quit_on_signal.h"
+#include "lobby/saved_passwords.h"
 #include "lobby/table_launcher.h"
 
 namespace {
@@ -48,6 +49,10 @@ int main(int argc, char* argv[]) {
        QStringLiteral("host:port")},
       {QStringLiteral("account"),
        QStringLiteral("Account name (env ORSETTA_ACCOUNT; default $USER)."), QStringLiteral("name")},
+      {QStringLiteral("password-file"),
+       QStringLiteral("Read the account's password from the first line of this file (env "
+                      "ORSETTA_PASSWORD_FILE); otherwise type it, or let orsetta remember it."),
+       QStringLiteral("path")},
       {QStringLiteral("auto-start"),
        QStringLiteral("Press start at launch (also env ORSETTA_AUTO_START=1).")},
       {QStringLiteral("velmora"),
@@ -73,8 +78,24 @@ int main(int argc, char* argv[]) {
   velmora::lobby::LobbyWindow window(link, launcher);
   window.SetApiAddress(FromOptionOrEnv(parser, QStringLiteral("api"), "ORSETTA_API",
                                        QString::fromLatin1(kDefaultApi)));
-  window.SetAccount(
-      FromOptionOrEnv(parser, QStringLiteral("account"), "ORSETTA_ACCOUNT", DefaultAccount()));
+  const QString account =
+      FromOptionOrEnv(parser, QStringLiteral("account"), "ORSETTA_ACCOUNT", DefaultAccount());
+  window.SetAccount(account);
+  velmora::lobby::SavedPasswords saved(
+      velmora::lobby::DefaultSavedPasswordsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+  window.SetSavedPasswords(&saved);
+  const QString apiAddress =
+      FromOptionOrEnv(parser, QStringLiteral("api"), "ORSETTA_API", QString::fromLatin1(kDefaultApi));
+  window.SetRememberPassword(saved.Find(apiAddress.toStdString(), account.toStdString()).has_value());
+  const QString passwordFile = FromOptionOrEnv(parser, QStringLiteral("password-file"), "ORSETTA_PASSWORD_FILE", {});
+  if (!passwordFile.isEmpty()) {
+    const auto password = velmora::lobby::ReadPasswordFile(passwordFile.toStdString());
+    if (!password) {
+      std::fprintf(stderr, "orsetta: no password in %s\n", passwordFile.toUtf8().constData());
+      return 2;
+    }
+    window.SetPassword(QString::fromStdString(*password));
+  }
   window.show();
 
   velmora::lobby::QuitOnTerminationSignals(&app);

@@ -19,7 +19,7 @@ constexpr qsizetype kMaxShownErrorChars = 200;
 SeatClient::SeatClient(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)) {}
 
-void SeatClient::Request(const QString& apiHost, int apiPort, const QString& account) {
+void SeatClient::Request(const QString& apiHost, int apiPort, const QString& account, const QString& password) {
   if (pending_) return;
   QUrl url;
   url.setScheme(QStringLiteral("http"));
@@ -30,7 +30,8 @@ void SeatClient::Request(const QString& apiHost, int apiPort, const QString& acc
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   request.setTransferTimeout(kRequestTimeoutMs);
   const QByteArray body =
-      QJsonDocument(QJsonObject{{QStringLiteral("account"), account}}).toJson(QJsonDocument::Compact);
+      QJsonDocument(QJsonObject{{QStringLiteral("account"), account}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
   pending_ = network_->post(request, body);
   connect(pending_, &QNetworkReply::finished, this,
           [this, reply = pending_, account] { Finish(reply, account); });
@@ -42,13 +43,17 @@ void SeatClient::Finish(QNetworkReply* reply, const QString& account) {
   const QByteArray answer = reply->read(kMaxAnswerBytes);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError && status == 0) {
-    emit failed(QStringLiteral("the lobby API did not answer: %1").arg(reply->errorString()));
+    emit failed(QStringLiteral("the lobby API did not answer: %1").arg(reply->errorString()), 0);
     return;
   }
   if (status != 200) {
+    // The server explains a refusal in {"error": TEXT}.
+    const QJsonValue error = QJsonDocument::fromJson(answer).object().value(QStringLiteral("error"));
+    const QString why = error.isString() ? error.toString() : QString::fromUtf8(answer);
     emit failed(QStringLiteral("the lobby API refused the seat (HTTP %1): %2")
                     .arg(status)
-                    .arg(QString::fromUtf8(answer).left(kMaxShownErrorChars)));
+                    .arg(why.left(kMaxShownErrorChars)),
+                status);
     return;
   }
   const QJsonDocument document = QJsonDocument::fromJson(answer);
@@ -59,7 +64,7 @@ void SeatClient::Finish(QNetworkReply* reply, const QString& account) {
   const QJsonValue code = object.value(QStringLiteral("code"));
   if (!document.isObject() || !host.isString() || !port.isDouble() || !code.isString() ||
       !(caption.isString() || caption.isUndefined())) {
-    emit failed(QStringLiteral("the lobby API answered something that is not a seat"));
+    emit failed(QStringLiteral("the lobby API answered something that is not a seat"), status);
     return;
   }
   const double portNumber = port.toDouble();

@@ -98,6 +98,12 @@ const std::map<std::string, Option>& optionTable() {
                                   [](ServerSettings& s) -> int& { return s.table.redealMs; })},
       {"--idle-seconds", number<int>("a silent connection is closed after this (default 60)", 1, 3600,
                                      [](ServerSettings& s) -> int& { return s.idleSeconds; })},
+      {"--password-cost", {"standard|low", "argon2id cost of new and checked passwords: standard (19 MiB, 2 passes) "
+                                           "or low (libsodium's minimum, for load runs on a test machine only)",
+                           [](ServerSettings& s, const std::string& v) {
+                             s.cheapPasswordHashing = v == "low";
+                             return v == "low" || v == "standard";
+                           }}},
       {"--seed", {"N", "seed of the deals, for reproducible runs (default: random)",
                   [](ServerSettings& s, const std::string& v) {
                     auto n = parseNumber<std::uint64_t>(v, 0, UINT64_MAX);

@@ -64,8 +64,8 @@ struct ServerSettings {
   int httpWorkers = 32;
   int httpReadTimeoutMs = 1000;
   int httpWriteTimeoutMs = 5000;
-  // Argon2id cost of the account passwords. Tests and load runs on one
-  // machine may lower it through the struct; the command line cannot.
+  // Argon2id cost of the account passwords: libsodium's minimum instead of
+  // the standard cost, for tests and load runs only (--password-cost low).
   bool cheapPasswordHashing = false;
   // Wrong passwords tolerated within failedPasswordWindowSeconds, per
   // account and per address, before the lobby API refuses to try more.

@@ -48,8 +48,11 @@ start_local_server "$BIN/velmora-server" "$WORK/data" "$WORK/server.log" \
 
 : >"$WORK/orsetta.log"
 # velmora's standard error reaches orsetta.log too (orsetta forwards it).
-QT_QPA_PLATFORM=offscreen VELMORA_LOBBY_SOCKET="$WORK/link" VELMORA_PROGRAM_DIR="$WORK/table" \
-  "$BIN/orsetta" --api "$API_ADDRESS" --account "$ACCOUNT" --auto-start >"$WORK/orsetta.log" 2>&1 &
+local_password "$WORK/password"
+# Its own configuration folder: nothing of the user's is read or remembered.
+XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORM=offscreen VELMORA_LOBBY_SOCKET="$WORK/link" \
+  VELMORA_PROGRAM_DIR="$WORK/table" "$BIN/orsetta" --api "$API_ADDRESS" --account "$ACCOUNT" \
+  --password-file "$WORK/password" --auto-start >"$WORK/orsetta.log" 2>&1 &
 ORSETTA_PID=$!
 
 logged_in() {
@@ -76,6 +79,9 @@ CODE=$(tr '\0' '\n' <"/proc/$VELMORA_PID/cmdline" | tail -n 1 | cut -d'$' -f2)
 [ "${#CODE}" -ge 16 ] || fail "velmora's launch line carries no login code of 16 or more characters"
 if grep -qF -- "$CODE" "$WORK/server.log" "$WORK/orsetta.log"; then
   fail "the login code appears in a log"
+fi
+if grep -qF -- "$(cat "$WORK/password")" "$WORK/server.log" "$WORK/orsetta.log"; then
+  fail "the password appears in a log"
 fi
 
 # Telling orsetta to quit must take velmora down with it.

@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <thread>
 
 #include "lobby/link_frame.h"
 #include "lobby/link_server.h"
 #include "lobby/lobby_window.h"
+#include "lobby/saved_passwords.h"
 #include "lobby/table_launcher.h"
 
 namespace velmora::lobby {
@@ -59,6 +62,7 @@ class Orsetta : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     QString error;
     ASSERT_TRUE(link_.Listen(socketPath(), &error)) << error.toStdString();
+    window_.SetPassword(QStringLiteral("pass-word-1"));
     window_.show();
   }
 
@@ -209,7 +213,7 @@ TEST_F(Orsetta, StartAsksForASeatAndStartsTheTableWithTheTenFields) {
   EXPECT_FALSE(window_.startEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs)) << window_.status().toStdString();
 
-  EXPECT_EQ(api.lastRequest(), R"({"account":"alice"})");
+  EXPECT_EQ(api.lastRequest(), R"({"account":"alice","password":"pass-word-1"})");
   QFile record(recordPath());
   ASSERT_TRUE(record.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(record.readAll()).split('\n');
@@ -274,6 +278,49 @@ TEST_F(Orsetta, ASeatThatCannotBeUsedIsReportedAndNothingStarts) {
     EXPECT_FALSE(window_.status().contains(QStringLiteral("Zx81kq0PLmn4Rt7w")));
   }
   EXPECT_FALSE(QFile::exists(recordPath()));
+}
+
+TEST_F(Orsetta, AsksForThePasswordAndRemembersItOnlyWhenTold) {
+  WriteFakeVelmora();
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("dora"));
+  window_.SetPassword(QString());
+  window_.Start();
+  EXPECT_TRUE(window_.startEnabled());
+  EXPECT_TRUE(window_.status().contains(QStringLiteral("password"))) << window_.status().toStdString();
+  EXPECT_TRUE(api.lastRequest().empty()) << "nothing is asked without a password";
+
+  SavedPasswords saved(dir_.filePath(QStringLiteral("config/orsetta/passwords")).toStdString());
+  window_.SetSavedPasswords(&saved);
+  auto seatOnce = [&] {
+    window_.Start();
+    return QTest::qWaitFor([&] { return !api.lastRequest().empty() && window_.startEnabled(); }, kWaitMs);
+  };
+  window_.SetPassword(QStringLiteral("typed once"));
+  ASSERT_TRUE(seatOnce());
+  EXPECT_FALSE(saved.Find(api.address().toStdString(), "dora")) << "not remembered unless asked";
+
+  window_.SetRememberPassword(true);
+  ASSERT_TRUE(seatOnce());
+  EXPECT_EQ(saved.Find(api.address().toStdString(), "dora"), "typed once");
+  struct stat info {};
+  ASSERT_EQ(::stat(saved.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the user may read the saved passwords";
+
+  // Next time the remembered password is used without typing it.
+  window_.SetPassword(QString());
+  ASSERT_TRUE(seatOnce());
+  EXPECT_EQ(api.lastRequest(), R"({"account":"dora","password":"typed once"})");
+}
+
+TEST_F(Orsetta, AWrongPasswordShowsTheServersReason) {
+  FakeLobbyApi api(403, R"({"error":"wrong password"})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("erin"));
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.startEnabled(); }, kWaitMs));
+  EXPECT_TRUE(window_.status().contains(QStringLiteral("HTTP 403): wrong password"))) << window_.status().toStdString();
 }
 
 TEST_F(Orsetta, RefusesAnAccountNameBeforeAskingTheServer) {

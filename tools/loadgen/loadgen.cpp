@@ -1,31 +1,44 @@
 // velmora-loadgen --game PORT --api PORT [--connections N] [--seconds S]
-//                 [--server-pid PID] [--ready]
+//                 [--server-pid PID] [--ready | --play] [--seat-threads T]
 //
-// Seats N accounts through the lobby API, logs each in on its own loopback
-// connection, keeps them alive with the client's 5-second keep-alive for S
-// seconds, and reports logins, packets and the server's memory and CPU.
-// Bounded: at most 5000 connections and 600 seconds; loopback only.
-#include <asio.hpp>
+// Seats N accounts through the lobby API (account loadI, password
+// "load-password-I"), logs each in on its own loopback connection and holds
+// them for S seconds: idle with the client's 5-second keep-alive, ready
+// (--ready: start pressed, waiting for the others) or playing (--play:
+// instant players, three to a table, as fast as the server deals). Reports
+// logins, relay times of the plays, rounds per second and the server's
+// memory and CPU from /proc. Loopback only; a limit it cannot meet is an
+// error, never a silent cap.
 #include <httplib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <charconv>
-#include <chrono>
 #include <fstream>
 #include <iostream>
-#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <thread>
 
-#include "wire/packet.h"
+#include "load_player.h"
 #include "wire/text.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
+using velmora::loadgen::Clock;
+using velmora::loadgen::LoadPlayer;
+using velmora::loadgen::Totals;
 using velmora::wire::Packet;
-using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxConnections = 30000;
+constexpr int kMaxSeconds = 3600;
 
 struct Options {
   std::uint16_t gamePort = 0;
@@ -33,7 +46,9 @@ struct Options {
   int connections = 1000;
   int seconds = 30;
   int serverPid = 0;
+  int seatThreads = 4;
   bool ready = false;
+  bool play = false;
 };
 
 struct ProcessSample {
@@ -69,75 +84,42 @@ ProcessSample sample(int pid) {
   return s;
 }
 
-struct Player {
-  explicit Player(asio::io_context& io) : socket(io) {}
-  asio::ip::tcp::socket socket;
-  Packet incoming;
-  int mask = 0;
-  bool loggedIn = false;
-  bool refused = false;
-  bool closed = false;
-  long packets = 0;
-};
-
-struct Totals {
-  int accepted = 0;
-  int refused = 0;
-  int closed = 0;
-  long packets = 0;
-  Clock::time_point lastLogin;
-};
-
-void readLoop(std::shared_ptr<Player> p, Totals& totals) {
-  asio::async_read(p->socket, asio::buffer(p->incoming.bytes), [p, &totals](const std::error_code& ec, std::size_t) {
-    if (ec) {
-      if (!p->closed) ++totals.closed;
-      p->closed = true;
-      return;
-    }
-    ++p->packets;
-    ++totals.packets;
-    const Packet& in = p->incoming;
-    if (in.command() == 18) {
-      if (in.subCommand() == 1) {
-        p->loggedIn = true;
-        ++totals.accepted;
-        totals.lastLogin = Clock::now();
-      } else {
-        p->refused = true;
-        ++totals.refused;
-      }
-    }
-    if (in.command() == 20 && p->mask == 0) p->mask = in[6] & 7;
-    readLoop(p, totals);
-  });
-}
-
-void send(const std::shared_ptr<Player>& p, const Packet& packet) {
-  auto copy = std::make_shared<Packet>(packet);
-  asio::async_write(p->socket, asio::buffer(copy->bytes), [copy](const std::error_code&, std::size_t) {});
-}
-
-bool parse(int argc, char** argv, Options& o) {
+bool parse(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string key = argv[i];
-    if (key == "--ready") {
-      o.ready = true;
+    if (key == "--ready" || key == "--play") {
+      (key == "--ready" ? o.ready : o.play) = true;
       continue;
     }
-    if (i + 1 >= argc) return false;
+    if (i + 1 >= argc) {
+      error = key + " needs a value";
+      return false;
+    }
     std::string value = argv[++i];
-    int n = 0;
+    long n = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc{} || end != value.data() + value.size()) return false;
-    if (key == "--game") o.gamePort = static_cast<std::uint16_t>(n);
-    else if (key == "--api") o.apiPort = static_cast<std::uint16_t>(n);
-    else if (key == "--connections") o.connections = std::clamp(n, 1, 5000);
-    else if (key == "--seconds") o.seconds = std::clamp(n, 1, 600);
-    else if (key == "--server-pid") o.serverPid = n;
-    else return false;
+    if (ec != std::errc{} || end != value.data() + value.size() || n < 0) {
+      error = "bad value for " + key + ": " + value;
+      return false;
+    }
+    auto within = [&](long low, long high) {
+      if (n >= low && n <= high) return true;
+      error = key + " must be " + std::to_string(low) + ".." + std::to_string(high);
+      return false;
+    };
+    if (key == "--game" && within(1, 65535)) o.gamePort = static_cast<std::uint16_t>(n);
+    else if (key == "--api" && within(1, 65535)) o.apiPort = static_cast<std::uint16_t>(n);
+    else if (key == "--connections" && within(1, kMaxConnections)) o.connections = static_cast<int>(n);
+    else if (key == "--seconds" && within(1, kMaxSeconds)) o.seconds = static_cast<int>(n);
+    else if (key == "--server-pid") o.serverPid = static_cast<int>(n);
+    else if (key == "--seat-threads" && within(1, 64)) o.seatThreads = static_cast<int>(n);
+    else {
+      if (error.empty()) error = "unknown option " + key;
+      return false;
+    }
   }
-  return o.gamePort != 0 && o.apiPort != 0;
+  if (o.gamePort == 0 || o.apiPort == 0) error = "--game and --api are needed";
+  return error.empty();
 }
 
 void report(const char* when, const ProcessSample& s) {
@@ -145,89 +127,140 @@ void report(const char* when, const ProcessSample& s) {
             << " MiB), cpu time " << s.cpuSeconds << " s\n";
 }
 
+// Every connection is a descriptor here too.
+void raiseDescriptorLimit(int connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < static_cast<rlim_t>(connections) + 64)
+    std::cerr << "velmora-loadgen: only " << limit.rlim_cur << " descriptors; connections beyond that will fail\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (!parse(argc, argv, o)) {
-    std::cerr << "usage: velmora-loadgen --game PORT --api PORT [--connections N<=5000] [--seconds S<=600] "
-                 "[--server-pid PID] [--ready]\n";
+  std::string error;
+  if (!parse(argc, argv, o, error)) {
+    std::cerr << "velmora-loadgen: " << error << "\nusage: velmora-loadgen --game PORT --api PORT [--connections N<="
+              << kMaxConnections << "] [--seconds S<=" << kMaxSeconds
+              << "] [--server-pid PID] [--ready | --play] [--seat-threads T]\n";
     return 2;
   }
+  raiseDescriptorLimit(o.connections);
   const ProcessSample before = sample(o.serverPid);
   report("before", before);
 
   asio::io_context io;
+  auto work = asio::make_work_guard(io);
   Totals totals;
-  std::vector<std::shared_ptr<Player>> players;
+  std::vector<std::shared_ptr<LoadPlayer>> players;
+  int seatFailures = 0, connectFailures = 0;
+
+  // Seats come from a few threads (each waits for the server's password
+  // check); each login goes out on the loop as soon as its code is there,
+  // long before the code's minute is over.
+  std::atomic<int> next{0};
+  std::vector<std::thread> seaters;
+  for (int t = 0; t < o.seatThreads; ++t) {
+    seaters.emplace_back([&] {
+      httplib::Client http("127.0.0.1", o.apiPort);
+      http.set_read_timeout(30);
+      for (int i = next++; i < o.connections; i = next++) {
+        const std::string account = "load" + std::to_string(i);
+        const std::string body =
+            nlohmann::json{{"account", account}, {"password", "load-password-" + std::to_string(i)}}.dump();
+        auto res = http.Post("/api/seat", body, "application/json");
+        std::string code;
+        if (res && res->status == 200) code = nlohmann::json::parse(res->body)["code"].get<std::string>();
+        asio::post(io, [&, account, code] {
+          if (code.empty()) {
+            ++seatFailures;
+            return;
+          }
+          auto p = std::make_shared<LoadPlayer>(io, totals, o.play);
+          std::error_code ec;
+          p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
+          if (ec) {
+            ++connectFailures;
+            return;
+          }
+          Packet login = Packet::withCommand(18);
+          velmora::wire::writeRawText(login, velmora::wire::Field{16, 16}, account);
+          velmora::wire::writeRawText(login, velmora::wire::Field{32, 200}, code);
+          p->send(login);
+          p->startReading();
+          players.push_back(p);
+        });
+      }
+    });
+  }
+  std::thread loop([&] { io.run(); });
+  for (auto& t : seaters) t.join();
+
+  // Wait for every login result (at most two minutes).
+  const auto start = Clock::now();
+  auto settled = [&] {
+    std::promise<bool> done;
+    asio::post(io, [&] { done.set_value(totals.accepted + totals.refused + seatFailures + connectFailures >= o.connections); });
+    return done.get_future().get();
+  };
+  while (!settled() && Clock::now() - start < std::chrono::seconds(120)) std::this_thread::sleep_for(50ms);
+
+  std::promise<void> began;
+  ProcessSample loggedIn;
+  asio::post(io, [&] {
+    std::cout << "logged in " << totals.accepted << " of " << o.connections << " (" << totals.refused
+              << " refused, " << seatFailures << " without a seat, " << connectFailures << " not connected)\n";
+    loggedIn = sample(o.serverPid);
+    report("with all logged in", loggedIn);
+    totals.relayMicros.clear();
+    totals.settlements = 0;
+    for (auto& p : players)
+      if (p->loggedIn() && (o.ready || o.play)) p->pressStart();
+    began.set_value();
+  });
+  began.get_future().wait();
+
   // Keep-alive every 5 s, as the client does between login and the first deal.
   asio::steady_timer keepAlive(io);
   std::function<void()> tick = [&] {
     for (auto& p : players)
-      if (p->loggedIn && !p->closed) send(p, Packet::withCommand(24, static_cast<std::uint8_t>(p->mask)));
+      if (p->loggedIn() && !p->closed()) p->send(Packet::withCommand(24, static_cast<std::uint8_t>(p->mask())));
     keepAlive.expires_after(std::chrono::seconds(5));
     keepAlive.async_wait([&](const std::error_code& ec) {
       if (!ec) tick();
     });
   };
-  tick();
-  httplib::Client http("127.0.0.1", o.apiPort);
-  const auto start = Clock::now();
-  for (int i = 0; i < o.connections; ++i) {
-    const std::string account = "load" + std::to_string(i);
-    auto res = http.Post("/api/seat", nlohmann::json{{"account", account}}.dump(), "application/json");
-    if (!res || res->status != 200) {
-      std::cerr << "velmora-loadgen: no seat for " << account << "\n";
-      continue;
-    }
-    const std::string code = nlohmann::json::parse(res->body)["code"].get<std::string>();
-    auto p = std::make_shared<Player>(io);
-    std::error_code ec;
-    p->socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
-    if (ec) {
-      std::cerr << "velmora-loadgen: connect failed: " << ec.message() << "\n";
-      break;
-    }
-    Packet login = Packet::withCommand(18);
-    velmora::wire::writeRawText(login, velmora::wire::Field{16, 16}, account);
-    velmora::wire::writeRawText(login, velmora::wire::Field{32, 200}, code);
-    send(p, login);
-    readLoop(p, totals);
-    players.push_back(p);
-    io.poll();
-  }
+  asio::post(io, tick);
+  std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
 
-
-  // Wait for every login result, then hold.
-  while (totals.accepted + totals.refused < static_cast<int>(players.size()) &&
-         Clock::now() - start < std::chrono::seconds(120))
-    io.run_for(std::chrono::milliseconds(50));
-  const double loginSeconds = std::chrono::duration<double>(totals.lastLogin - start).count();
-  std::cout << "logged in " << totals.accepted << " of " << o.connections << " (" << totals.refused
-            << " refused) in " << loginSeconds << " s\n";
-  if (o.ready) {
-    for (auto& p : players) {
-      Packet start = Packet::withCommand(16, static_cast<std::uint8_t>(p->mask));
-      start.setSubCommand(1);
-      if (p->loggedIn) send(p, start);
+  std::promise<int> finished;
+  asio::post(io, [&] {
+    const ProcessSample after = sample(o.serverPid);
+    report("after holding", after);
+    int open = 0;
+    for (auto& p : players) open += p->loggedIn() && !p->closed();
+    std::cout << "held " << o.seconds << " s: " << open << " connections still open, " << totals.closed
+              << " closed by the server, " << totals.packets << " packets received\n";
+    if (o.play) {
+      auto& micros = totals.relayMicros;
+      std::sort(micros.begin(), micros.end());
+      auto at = [&](double q) { return micros.empty() ? 0.0 : micros[static_cast<std::size_t>(q * (micros.size() - 1))] / 1000.0; };
+      std::cout << "rounds: " << totals.settlements / 3 << " (" << static_cast<double>(totals.settlements) / 3 / o.seconds
+                << " per second); plays relayed: " << micros.size() << ", relay ms p50 " << at(0.5) << " p99 "
+                << at(0.99) << " max " << at(1.0) << "\n";
     }
-  }
-  const ProcessSample loggedIn = sample(o.serverPid);
-  report("with all logged in", loggedIn);
-
-  io.run_for(std::chrono::seconds(o.seconds));
-  const ProcessSample after = sample(o.serverPid);
-  report("after holding", after);
-  int open = 0;
-  for (auto& p : players) open += p->loggedIn && !p->closed;
-  std::cout << "held " << o.seconds << " s: " << open << " connections still open, " << totals.closed
-            << " closed by the server, " << totals.packets << " packets received\n";
-  if (o.serverPid > 0)
-    std::cout << "server cpu while holding: " << 100.0 * (after.cpuSeconds - loggedIn.cpuSeconds) / o.seconds
-              << "% of one core; while logging in: " << (loggedIn.cpuSeconds - before.cpuSeconds) << " s\n";
-  for (auto& p : players) {
-    std::error_code ignored;
-    p->socket.close(ignored);
-  }
-  return open == totals.accepted && totals.accepted == o.connections ? 0 : 1;
+    if (o.serverPid > 0)
+      std::cout << "server cpu while holding: " << 100.0 * (after.cpuSeconds - loggedIn.cpuSeconds) / o.seconds
+                << "% of one core; while logging in: " << (loggedIn.cpuSeconds - before.cpuSeconds) << " s\n";
+    for (auto& p : players) p->close();
+    finished.set_value(open == totals.accepted && totals.accepted == o.connections ? 0 : 1);
+  });
+  const int status = finished.get_future().get();
+  work.reset();
+  io.stop();
+  loop.join();
+  return status;
 }

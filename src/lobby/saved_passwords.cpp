@@ -1,0 +1,108 @@
+#include "lobby/saved_passwords.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace velmora::lobby {
+namespace {
+
+struct Entry {
+  std::string api, account, password;
+};
+
+// One entry a line: api, account and password separated by tabs.
+std::vector<Entry> Load(const std::string& path) {
+  std::vector<Entry> entries;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto first = line.find('\t');
+    const auto second = first == std::string::npos ? first : line.find('\t', first + 1);
+    if (second == std::string::npos) continue;
+    entries.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+  }
+  return entries;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* home) {
+  if (xdgConfigHome && *xdgConfigHome) return std::string(xdgConfigHome) + "/orsetta/passwords";
+  if (home && *home) return std::string(home) + "/.config/orsetta/passwords";
+  return {};
+}
+
+std::optional<std::string> SavedPasswords::Find(const std::string& api, const std::string& account) const {
+  if (path_.empty()) return std::nullopt;
+  for (const auto& e : Load(path_))
+    if (e.api == api && e.account == account) return e.password;
+  return std::nullopt;
+}
+
+bool SavedPasswords::Save(const std::string& api, const std::string& account, const std::string& password) {
+  if (password.find_first_of("\t\r\n") != std::string::npos) return false;
+  return Write(api, account, password);
+}
+
+bool SavedPasswords::Forget(const std::string& api, const std::string& account) {
+  return Write(api, account, std::nullopt);
+}
+
+bool SavedPasswords::Write(const std::string& api, const std::string& account,
+                           const std::optional<std::string>& password) {
+  if (path_.empty() || api.find_first_of("\t\r\n") != std::string::npos ||
+      account.find_first_of("\t\r\n") != std::string::npos)
+    return false;
+  const std::filesystem::path file(path_);
+  std::error_code ec;
+  if (!std::filesystem::exists(file.parent_path(), ec)) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return false;
+    ::chmod(file.parent_path().c_str(), 0700);
+  }
+  std::ostringstream text;
+  for (const auto& e : Load(path_))
+    if (!(e.api == api && e.account == account)) text << e.api << '\t' << e.account << '\t' << e.password << '\n';
+  if (password) text << api << '\t' << account << '\t' << *password << '\n';
+
+  // Written beside the file with mode 0600 from its creation, then moved
+  // over it, so the passwords are never readable by others, not even briefly.
+  const std::string temporary = path_ + ".new";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text.str()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
+}  // namespace velmora::lobby

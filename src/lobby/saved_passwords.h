@@ -1,0 +1,34 @@
+#pragma once
+// Passwords orsetta remembers for the user, one per lobby API address and
+// account, in a file only the user may read or write (mode 0600), the way
+// other programs keep their saved logins. Qt-free.
+
+#include <optional>
+#include <string>
+
+namespace velmora::lobby {
+
+// $XDG_CONFIG_HOME/orsetta/passwords, else $HOME/.config/orsetta/passwords;
+// empty when neither is set.
+std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* home);
+
+class SavedPasswords {
+ public:
+  explicit SavedPasswords(std::string path) : path_(std::move(path)) {}
+
+  std::optional<std::string> Find(const std::string& api, const std::string& account) const;
+  // Creates the folder (0700) and file (0600) when needed; false when it
+  // could not write, or the password holds a tab or a line break.
+  bool Save(const std::string& api, const std::string& account, const std::string& password);
+  bool Forget(const std::string& api, const std::string& account);
+  const std::string& path() const { return path_; }
+
+ private:
+  bool Write(const std::string& api, const std::string& account, const std::optional<std::string>& password);
+  std::string path_;
+};
+
+// The first line of a password file (as `make play` writes one), or nothing.
+std::optional<std::string> ReadPasswordFile(const std::string& path);
+
+}  // namespace velmora::lobby

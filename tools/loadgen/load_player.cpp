@@ -1,0 +1,181 @@
+#include "load_player.h"
+
+#include <algorithm>
+
+#include "bots/policy.h"
+#include "wire/byte_order.h"
+
+namespace velmora::loadgen {
+namespace {
+
+using cards::CardValue;
+using wire::Packet;
+
+int indexOfMask(int mask) { return mask == 4 ? 2 : mask == 2 ? 1 : 0; }
+
+std::vector<CardValue> cardsAt(const Packet& p, std::size_t offset, int count) {
+  std::vector<CardValue> out;
+  for (int k = 0; k < count; ++k) out.push_back(static_cast<CardValue>(wire::u32le(p, offset + 4 * k)));
+  return out;
+}
+
+Packet answerFor(const bots::PlayChoice& choice, int mask) {
+  Packet p = Packet::withCommand(7, static_cast<std::uint8_t>(mask));
+  if (choice.pass) {
+    p.setSubCommand(1);
+    return p;
+  }
+  p.setSubCommand(2);
+  p[17] = static_cast<std::uint8_t>(choice.count);
+  p[18] = static_cast<std::uint8_t>(cards::Code(choice.type));
+  int w = 0;
+  for (int j = 0; j < choice.count; ++j) {
+    CardValue c = choice.cards[j];
+    p[20 + j] = cards::CardIdOf(c);
+    if (cards::IsWild(c)) {
+      p[40 + 4 * w] = static_cast<std::uint8_t>(c & 0xFF);
+      p[41 + 4 * w] = cards::RankOf(c);
+      p[42 + 4 * w] = 1;
+      p[43 + 4 * w] = cards::CardIdOf(c);
+      ++w;
+    }
+  }
+  p[16] = static_cast<std::uint8_t>(w);
+  return p;
+}
+
+}  // namespace
+
+LoadPlayer::LoadPlayer(asio::io_context& io, Totals& totals, bool plays)
+    : socket_(io), totals_(totals), plays_(plays) {}
+
+void LoadPlayer::startReading() { readNext(); }
+
+void LoadPlayer::readNext() {
+  asio::async_read(socket_, asio::buffer(incoming_.bytes), [self = shared_from_this()](const std::error_code& ec,
+                                                                                      std::size_t) {
+    if (ec) {
+      if (!self->closed_) ++self->totals_.closed;
+      self->closed_ = true;
+      return;
+    }
+    ++self->totals_.packets;
+    self->onPacket(self->incoming_);
+    self->readNext();
+  });
+}
+
+void LoadPlayer::send(const Packet& packet) {
+  if (closed_) return;
+  outgoing_.push_back(packet);
+  if (!writing_) writeNext();
+}
+
+void LoadPlayer::writeNext() {
+  if (outgoing_.empty()) {
+    writing_ = false;
+    return;
+  }
+  writing_ = true;
+  asio::async_write(socket_, asio::buffer(outgoing_.front().bytes),
+                    [self = shared_from_this()](const std::error_code& ec, std::size_t) {
+                      self->outgoing_.pop_front();
+                      if (ec) {
+                        self->outgoing_.clear();
+                        self->writing_ = false;
+                        return;
+                      }
+                      self->writeNext();
+                    });
+}
+
+void LoadPlayer::pressStart() {
+  Packet start = Packet::withCommand(16, static_cast<std::uint8_t>(mask_));
+  start.setSubCommand(1);
+  send(start);
+}
+
+void LoadPlayer::close() {
+  std::error_code ignored;
+  socket_.close(ignored);
+  closed_ = true;
+}
+
+void LoadPlayer::onPacket(const Packet& p) {
+  switch (p.command()) {
+    case 18:
+      if (p.subCommand() == 1) {
+        loggedIn_ = true;
+        ++totals_.accepted;
+        totals_.lastLogin = Clock::now();
+      } else {
+        ++totals_.refused;
+      }
+      break;
+    case 20:
+      if (mask_ == 0) mask_ = p[6] & 7;
+      break;
+    case 1:
+      hand_ = cardsAt(p, 16, 17);
+      wild_ = cards::WildFactsFromDeal(wire::i32be(p, 8), p[96]);
+      last_ = {};
+      cardsLeft_ = {17, 17, 17};
+      break;
+    case 3:
+      if (!plays_) break;
+      if (p[11] == 16) cardsLeft_[indexOfMask(p[9] & 7)] += 3;
+      if (p[11] == 16 && p[9] == mask_) {
+        for (CardValue c : cardsAt(p, 16, 3)) hand_.push_back(c);
+      } else if (p[15] != 0 && p[15] != 250 && (p[6] & 7) == mask_) {
+        Packet take = Packet::withCommand(3, static_cast<std::uint8_t>(mask_));
+        take.setSubCommand(16);
+        send(take);
+      }
+      break;
+    case 6:
+      if (plays_) play(p);
+      break;
+    case 9:
+      ++totals_.settlements;
+      if (plays_) pressStart();
+      break;
+    default:
+      break;
+  }
+}
+
+void LoadPlayer::play(const Packet& p) {
+  const int count = p[17];
+  if ((p[6] & 7) == mask_ && awaitingRelay_) {
+    awaitingRelay_ = false;
+    totals_.relayMicros.push_back(static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - playSentAt_).count()));
+  }
+  if (count > 0) {
+    cards::LastPlay play;
+    play.type = static_cast<cards::ComboType>(p[18]);
+    play.count = count;
+    for (int j = 0; j < count && j < cards::kMaxPlayCards; ++j) {
+      CardValue c = static_cast<CardValue>(wire::u32le(p, 20 + 4 * j));
+      play.ranks[j] = cards::EffectiveRankOf(c);
+      if ((p[6] & 7) == mask_)
+        std::erase_if(hand_, [&](CardValue h) { return cards::CardIdOf(h) == cards::CardIdOf(c); });
+    }
+    last_ = play;
+  }
+  if (p.subCommand() == 1) last_ = {};
+  int& actorLeft = cardsLeft_[indexOfMask(p[6] & 7)];
+  actorLeft -= count;
+  if (actorLeft <= 0) return;  // the round is over
+  if (p[11] == mask_ && !hand_.empty()) {
+    bots::PlayView view;
+    view.hand = hand_;
+    view.wild = wild_;
+    view.last = last_;
+    send(answerFor(bots::ChoosePlay(view), mask_));
+    awaitingRelay_ = true;
+    playSentAt_ = Clock::now();
+  }
+}
+
+}  // namespace velmora::loadgen

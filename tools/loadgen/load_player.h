@@ -1,0 +1,75 @@
+// One simulated player of the load generator: its own loopback connection
+// with one write at a time (queued packets wait their turn, never overlap),
+// and, when asked to play, an instant player: it presses start, takes the
+// landlord role when asked and answers every turn at once with the bots'
+// choice, timing how long the server takes to relay each of its plays.
+#pragma once
+
+#include <asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "cards/rules.h"
+#include "wire/packet.h"
+
+namespace velmora::loadgen {
+
+using Clock = std::chrono::steady_clock;
+
+struct Totals {
+  int accepted = 0;
+  int refused = 0;
+  int closed = 0;
+  long packets = 0;
+  long settlements = 0;
+  Clock::time_point lastLogin;
+  // Microseconds from sending a play to receiving its relay.
+  std::vector<std::uint32_t> relayMicros;
+};
+
+class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
+ public:
+  LoadPlayer(asio::io_context& io, Totals& totals, bool plays);
+
+  asio::ip::tcp::socket& socket() { return socket_; }
+  void startReading();
+  void send(const wire::Packet& packet);
+  void pressStart();
+  void close();
+
+  bool loggedIn() const { return loggedIn_; }
+  bool closed() const { return closed_; }
+  int mask() const { return mask_; }
+
+ private:
+  void readNext();
+  void writeNext();
+  void onPacket(const wire::Packet& p);
+  void play(const wire::Packet& relay);
+
+  asio::ip::tcp::socket socket_;
+  Totals& totals_;
+  bool plays_;
+  wire::Packet incoming_;
+  std::deque<wire::Packet> outgoing_;
+  bool writing_ = false;
+  bool loggedIn_ = false;
+  bool closed_ = false;
+  int mask_ = 0;
+  std::vector<cards::CardValue> hand_;
+  cards::WildFacts wild_{};
+  cards::LastPlay last_{};
+  // Cards left per seat (index by mask 1, 2, 4 -> 0, 1, 2): the play that
+  // empties a hand ends the round, and nobody is to play after it.
+  std::array<int, 3> cardsLeft_{};
+  bool awaitingRelay_ = false;
+  Clock::time_point playSentAt_;
+};
+
+}  // namespace velmora::loadgen
