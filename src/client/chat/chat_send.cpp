@@ -26,8 +26,7 @@ Control& history(TableClient& client) { return client.scene().control("Talk", "T
 void addToHistory(TableClient& client, std::string_view line) {
   Control& list = history(client);
   list.kind = ControlKind::List;
-  list.lines.emplace_back(line);
-  list.listIndex = static_cast<int>(list.lines.size()) - 1;  // scrolled to the last line
+  list.lines.emplace_back(line);  // with no line selected the list shows its newest lines
 }
 
 void composeAndSend(TableClient& client, std::string_view body, std::string_view boxText, bool typed,
