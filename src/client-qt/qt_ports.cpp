@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 #include <QDateTime>
 #include <QTime>
@@ -132,10 +133,13 @@ QString ProgramFolder() {
 }
 
 QString FilesPortQt::pathOf(std::string_view name) const {
-  QString relative = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  relative.replace('\\', '/');
-  while (relative.startsWith('/')) relative.remove(0, 1);
-  return QDir(folder_).filePath(relative);
+  QString path = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  // Only a real slash makes a name absolute: "\info.qx" is in the program folder.
+  const bool absolute = path.startsWith('/');
+  path.replace('\\', '/');
+  if (absolute) return QDir::cleanPath(path);
+  while (path.startsWith('/')) path.remove(0, 1);
+  return QDir(folder_).filePath(path);
 }
 
 std::optional<std::string> FilesPortQt::read(std::string_view name) {
@@ -145,10 +149,16 @@ std::optional<std::string> FilesPortQt::read(std::string_view name) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Written to a temporary file beside the target and renamed over it, so a
+// crash or a full disk midway leaves the old file whole.
 bool FilesPortQt::write(std::string_view name, std::string_view content) {
-  QFile file(pathOf(name));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(content.data(), static_cast<qint64>(content.size())) == static_cast<qint64>(content.size());
+  QSaveFile file(pathOf(name));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 
 bool FilesPortQt::append(std::string_view name, std::string_view content) {

@@ -68,7 +68,8 @@ class RandomPortQt final : public RandomPort {
   std::mt19937 generator_;
 };
 
-// Names are relative to the program folder; "\info.qx" is "info.qx".
+// Names are relative to the program folder ("\info.qx" is "info.qx") unless
+// they start with '/'. Writes replace a file whole, through a rename.
 class FilesPortQt final : public FilesPort {
  public:
   explicit FilesPortQt(QString folder) : folder_(std::move(folder)) {}

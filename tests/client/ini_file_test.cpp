@@ -1,6 +1,8 @@
 // Private-profile files in the program folder.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "client/connection/ini_file.h"
 #include "fakes/fake_platform.h"
 #include "wire/gbk.h"
@@ -72,6 +74,73 @@ TEST_F(IniFile, UnwritableFileKeepsItsContent) {
   files.readOnly = true;
   ini.WriteIniKey("s", "k", "new");
   EXPECT_EQ(ini.GetIniKey("s", "k"), "old");
+}
+
+// A file another program left behind: bytes that are not GBK, a comment,
+// lines ended by "\n" alone and a last line without a line break. Every edit
+// changes its own line and nothing else.
+std::string editedRecord(const std::string& from, const std::string& to) {
+  std::string record = "; \x80\xff kept as they are\r\n"
+                       "[juNum:1]\r\n"
+                       "count( 0 )=2\r\n"
+                       "count( 0 )( 0 )=" +
+                       wire::utf8ToGbk("地主") +
+                       "\xfe\x7f\r\n"
+                       "\r\n"
+                       "[Other]\n"
+                       "x=\x81\n"
+                       "y=1";
+  if (from.empty()) return record + to;
+  const std::size_t at = record.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return record.replace(at, from.size(), to);
+}
+
+TEST_F(IniFile, EditsLeaveEveryOtherByteOfTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(classIniFile&)> edit;
+    std::string from, to;  // the only change to the file; empty `from` appends
+  };
+  const Case cases[] = {
+      {"replace a key", [](classIniFile& f) { f.WriteIniKey("JUNUM:1", "count( 0 )", "3"); }, "count( 0 )=2",
+       "count( 0 )=3"},
+      {"add a key before the blank line", [](classIniFile& f) { f.WriteIniKey("junum:1", "count( 1 )", "0"); },
+       "\xfe\x7f\r\n", "\xfe\x7f\r\ncount( 1 )=0\r\n"},
+      {"add a key after a last line without a break",
+       [](classIniFile& f) { f.WriteIniKey("other", "z", "牌"); }, "y=1", "y=1\r\nz=" + wire::utf8ToGbk("牌") + "\r\n"},
+      {"add a section", [](classIniFile& f) { f.WriteIniKey("juNum:2", "count( 0 )", "1"); }, "",
+       "\r\n[juNum:2]\r\ncount( 0 )=1\r\n"},
+      {"delete a key", [](classIniFile& f) { f.DelIniKey("Other", "X"); }, "x=\x81\n", ""},
+      {"delete a section with its blank line", [](classIniFile& f) { f.DelIniSec("juNum:1"); },
+       "[juNum:1]\r\ncount( 0 )=2\r\ncount( 0 )( 0 )=" + wire::utf8ToGbk("地主") + "\xfe\x7f\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files["info.qx"] = editedRecord("", "");
+    c.edit(ini);
+    EXPECT_EQ(files.files["info.qx"], editedRecord(c.from, c.to));
+  }
+  files.files["info.qx"] = editedRecord("", "");
+  EXPECT_EQ(ini.GetIniKey("juNum:1", "count( 0 )( 0 )"), "地主\uFFFD\x7f");
+}
+
+TEST_F(IniFile, TwoByteNamesCompareExactly) {
+  // In GBK the second byte of a character may be an ASCII letter or ']'.
+  const std::string upper = wire::gbkToUtf8("\x81\x41"), lower = wire::gbkToUtf8("\x81\x61");
+  const std::string bracket = wire::gbkToUtf8("\x81\x5d");
+  ini.WriteIniKey(upper, "k", "upper");
+  ini.WriteIniKey(bracket, upper, "bracket");
+  EXPECT_EQ(ini.GetIniKey(upper, "k"), "upper");
+  EXPECT_EQ(ini.GetIniKey(lower, "k"), "");
+  EXPECT_EQ(ini.GetIniKey(bracket, upper), "bracket");
+  EXPECT_EQ(ini.GetIniKey(bracket, lower), "");
+}
+
+TEST_F(IniFile, ALineBreakInAValueCannotForgeAnotherKey) {
+  ini.WriteIniKey("juNum:1", "count( 0 )( 0 )", "a\r\n[juNum:9]\r\ncount( 0 )=1");
+  EXPECT_EQ(ini.GetIniKey("juNum:9", "count( 0 )"), "");
+  EXPECT_EQ(ini.GetIniKey("juNum:1", "count( 0 )( 0 )"), "a  [juNum:9]  count( 0 )=1");
 }
 
 TEST(IniJoinPath, BackslashesCollapse) {

@@ -129,10 +129,14 @@ int FakeLobby::minimises() const {
 
 // ---- files ---------------------------------------------------------------------------
 
+// As the Qt port: a name starting with '/' is an absolute path and is kept
+// as given; any other is relative to the program folder.
 std::string FakeFiles::normalise(std::string_view name) {
+  const bool absolute = !name.empty() && name.front() == '/';
   std::string n(name);
   std::replace(n.begin(), n.end(), '\\', '/');
-  while (!n.empty() && n.front() == '/') n.erase(n.begin());
+  if (!absolute)
+    while (!n.empty() && n.front() == '/') n.erase(n.begin());
   return n;
 }
 

@@ -18,70 +18,145 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Names are compared in UTF-8, where every byte of a multi-byte character is
-// 0x80 or more, so folding ASCII letters never touches one.
+// The file is worked on as its raw code page 936 bytes, so bytes that are not
+// valid GBK survive every write untouched. In GBK the second byte of a
+// two-byte character may be an ASCII letter or a bracket, so names are walked
+// character by character: two-byte characters compare exactly, single bytes
+// compare with ASCII letters folded.
+std::size_t gbkCharacterLength(std::string_view s, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  if (lead < 0x81 || lead == 0xFF || at + 1 >= s.size()) return 1;
+  const auto trail = static_cast<unsigned char>(s[at + 1]);
+  return trail >= 0x40 && trail != 0x7F && trail != 0xFF ? 2 : 1;
+}
+
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool sameName(std::string_view a, std::string_view b) {
   a = trim(a);
   b = trim(b);
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t length = gbkCharacterLength(a, i);
+    if (length == 2) {
+      if (a.substr(i, 2) != b.substr(i, 2)) return false;
+    } else if (foldAscii(a[i]) != foldAscii(b[i])) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Position of the first single-byte `c` in `s`, never the second byte of a
+// two-byte character.
+std::size_t findAscii(std::string_view s, char c) {
+  for (std::size_t i = 0; i < s.size(); i += gbkCharacterLength(s, i))
+    if (s[i] == c) return i;
+  return std::string_view::npos;
 }
 
 std::optional<std::string_view> sectionName(std::string_view line) {
   line = trim(line);
   if (line.size() < 2 || line.front() != '[') return std::nullopt;
-  std::size_t close = line.find(']');
+  std::size_t close = findAscii(line, ']');
   if (close == std::string_view::npos) return std::nullopt;
   return line.substr(1, close - 1);
 }
 
-struct Lines {
-  std::vector<std::string> lines;
+// A line break inside a name or value would split the entry and could forge
+// other keys of the file, so it is stored as a space.
+std::string toFileText(std::string_view utf8) {
+  std::string gbk = wire::utf8ToGbk(utf8);
+  std::replace_if(gbk.begin(), gbk.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return gbk;
+}
 
-  static Lines load(FilesPort& files, const std::string& name) {
-    Lines l;
-    auto content = files.read(name);
-    if (!content) return l;
-    std::string utf8 = wire::gbkToUtf8(*content);
-    std::size_t start = 0;
-    while (start < utf8.size()) {
-      std::size_t end = utf8.find('\n', start);
-      if (end == std::string::npos) end = utf8.size();
-      std::string line = utf8.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      l.lines.push_back(std::move(line));
-      start = end + 1;
-    }
-    return l;
+// One line of the file as offsets into its bytes: the text without its line
+// break, and `end` just after the break (the end of the file for a last line
+// without one).
+struct Line {
+  std::size_t begin;
+  std::size_t textLength;
+  std::size_t end;
+};
+
+// The file's bytes and its lines over them; edits splice bytes and leave the
+// rest of the file as it was.
+class RawIniFile {
+ public:
+  static RawIniFile load(FilesPort& files, const std::string& name) {
+    RawIniFile f;
+    if (auto content = files.read(name)) f.bytes_ = std::move(*content);
+    f.splitLines();
+    return f;
   }
 
-  void save(FilesPort& files, const std::string& name) const {
-    std::string utf8;
-    for (const std::string& line : lines) utf8 += line + "\r\n";
-    files.write(name, wire::utf8ToGbk(utf8));
-  }
+  bool save(FilesPort& files, const std::string& name) const { return files.write(name, bytes_); }
 
-  // [begin, end) of the section's lines after its header; nullopt if absent.
+  // Index of the section's header line and one past its last line.
   std::optional<std::pair<std::size_t, std::size_t>> section(std::string_view name) const {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      auto s = sectionName(lines[i]);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      auto s = sectionName(text(i));
       if (!s || !sameName(*s, name)) continue;
       std::size_t end = i + 1;
-      while (end < lines.size() && !sectionName(lines[end])) ++end;
-      return std::pair{i + 1, end};
+      while (end < lines_.size() && !sectionName(text(end))) ++end;
+      return std::pair{i, end};
     }
     return std::nullopt;
   }
 
-  std::optional<std::size_t> key(std::pair<std::size_t, std::size_t> range, std::string_view name) const {
-    for (std::size_t i = range.first; i < range.second; ++i) {
-      std::size_t eq = lines[i].find('=');
-      if (eq != std::string::npos && sameName(std::string_view(lines[i]).substr(0, eq), name)) return i;
+  std::optional<std::size_t> key(std::pair<std::size_t, std::size_t> section, std::string_view name) const {
+    for (std::size_t i = section.first + 1; i < section.second; ++i) {
+      const std::string_view line = text(i);
+      const std::size_t eq = findAscii(line, '=');
+      if (eq != std::string_view::npos && sameName(line.substr(0, eq), name)) return i;
     }
     return std::nullopt;
   }
+
+  std::string_view text(std::size_t i) const {
+    return std::string_view(bytes_).substr(lines_[i].begin, lines_[i].textLength);
+  }
+
+  void replaceText(std::size_t i, std::string_view text) { splice(lines_[i].begin, lines_[i].textLength, text); }
+
+  // Puts `text` on a line of its own after line `i` (after the last line when
+  // `i` is the line count).
+  void insertLineAfter(std::size_t i, std::string_view text) {
+    const std::size_t at = i < lines_.size() ? lines_[i].end : bytes_.size();
+    // Only the last line can lack a line break; it gets one before the new line.
+    const bool brokenBefore = at == 0 || bytes_[at - 1] == '\n';
+    splice(at, 0, (brokenBefore ? "" : "\r\n") + std::string(text) + "\r\n");
+  }
+
+  void eraseLines(std::size_t first, std::size_t last) {
+    const std::size_t begin = lines_[first].begin;
+    splice(begin, lines_[last - 1].end - begin, {});
+  }
+
+  std::size_t lineCount() const { return lines_.size(); }
+
+ private:
+  void splitLines() {
+    lines_.clear();
+    for (std::size_t start = 0; start < bytes_.size();) {
+      const std::size_t newline = std::min(bytes_.find('\n', start), bytes_.size());
+      std::size_t textEnd = newline;
+      if (textEnd > start && bytes_[textEnd - 1] == '\r') --textEnd;
+      const std::size_t end = std::min(newline + 1, bytes_.size());
+      lines_.push_back(Line{start, textEnd - start, end});
+      start = end;
+    }
+  }
+
+  void splice(std::size_t at, std::size_t length, std::string_view with) {
+    bytes_.replace(at, length, with);
+    splitLines();
+  }
+
+  std::string bytes_;
+  std::vector<Line> lines_;
 };
 
 }  // namespace
@@ -93,53 +168,54 @@ std::string classIniFile::JoinPath(std::string_view folder, std::string_view fil
 }
 
 std::string classIniFile::GetIniKey(std::string_view section, std::string_view key) const {
-  Lines l = Lines::load(files_, fileName_);
-  auto range = l.section(section);
+  const RawIniFile f = RawIniFile::load(files_, fileName_);
+  auto range = f.section(toFileText(section));
   if (!range) return {};
-  auto at = l.key(*range, key);
+  auto at = f.key(*range, toFileText(key));
   if (!at) return {};
-  const std::string& line = l.lines[*at];
-  std::string value(trim(std::string_view(line).substr(line.find('=') + 1)));
+  const std::string_view line = f.text(*at);
+  std::string value = wire::gbkToUtf8(trim(line.substr(findAscii(line, '=') + 1)));
   value = std::string(wire::utf8Prefix(value, kMaxValueCharacters));
   std::erase(value, '\0');
   return std::string(trim(value));
 }
 
 void classIniFile::WriteIniKey(std::string_view section, std::string_view key, std::string_view value) {
-  Lines l = Lines::load(files_, fileName_);
-  std::string entry = std::string(trim(key)) + "=" + std::string(value);
-  auto range = l.section(section);
+  RawIniFile f = RawIniFile::load(files_, fileName_);
+  const std::string sectionText = toFileText(section);
+  const std::string keyText = toFileText(key);
+  const std::string entry = std::string(trim(keyText)) + "=" + toFileText(value);
+  auto range = f.section(sectionText);
   if (!range) {
-    l.lines.push_back("[" + std::string(trim(section)) + "]");
-    l.lines.push_back(std::move(entry));
-  } else if (auto at = l.key(*range, key)) {
-    l.lines[*at] = std::move(entry);
+    f.insertLineAfter(f.lineCount(), "[" + std::string(trim(sectionText)) + "]");
+    f.insertLineAfter(f.lineCount(), entry);
+  } else if (auto at = f.key(*range, keyText)) {
+    f.replaceText(*at, entry);
   } else {
     // After the section's last non-blank line.
-    std::size_t insertAt = range->second;
-    while (insertAt > range->first && trim(l.lines[insertAt - 1]).empty()) --insertAt;
-    l.lines.insert(l.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+    std::size_t last = range->second - 1;
+    while (last > range->first && trim(f.text(last)).empty()) --last;
+    f.insertLineAfter(last, entry);
   }
-  l.save(files_, fileName_);
+  f.save(files_, fileName_);
 }
 
 void classIniFile::DelIniKey(std::string_view section, std::string_view key) {
-  Lines l = Lines::load(files_, fileName_);
-  auto range = l.section(section);
+  RawIniFile f = RawIniFile::load(files_, fileName_);
+  auto range = f.section(toFileText(section));
   if (!range) return;
-  auto at = l.key(*range, key);
+  auto at = f.key(*range, toFileText(key));
   if (!at) return;
-  l.lines.erase(l.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  l.save(files_, fileName_);
+  f.eraseLines(*at, *at + 1);
+  f.save(files_, fileName_);
 }
 
 void classIniFile::DelIniSec(std::string_view section) {
-  Lines l = Lines::load(files_, fileName_);
-  auto range = l.section(section);
+  RawIniFile f = RawIniFile::load(files_, fileName_);
+  auto range = f.section(toFileText(section));
   if (!range) return;
-  l.lines.erase(l.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
-                l.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-  l.save(files_, fileName_);
+  f.eraseLines(range->first, range->second);
+  f.save(files_, fileName_);
 }
 
 }  // namespace velmora::client

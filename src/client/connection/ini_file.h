@@ -1,7 +1,9 @@
 // Private-profile (INI) files in the program folder: sections in square
 // brackets, each followed by key=value lines. Section and key names match
 // without regard to case; the file is stored in code page 936 so a plain text
-// editor shows its Chinese values. Values go in and out as UTF-8.
+// editor shows its Chinese values. Values go in and out as UTF-8. A write or
+// delete changes only its own line (or adds its key or section) and leaves
+// every other byte of the file as it was, whatever it holds.
 // No operation reports an error: an unreadable file reads as empty, an
 // unwritable one keeps its old content.
 #pragma once
