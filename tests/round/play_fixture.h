@@ -35,7 +35,8 @@ class PlayTest : public RoundTest {
       const client::CardValue filler = Card(3 + static_cast<int>(k % 3), 1 << (k % 4));
       cards[k] = Id(k < hand.size() ? hand[k] : filler, id++);
     }
-    receive(DealPacket(cards, Card(wildRank, 1), wildCount));
+    receive(DealPacket(cards, Card(wildRank, 1), wildCount,
+                       {Wild(Card(wildRank, 1)), Wild(Card(wildRank, 2)), Wild(Card(wildRank, 4)), Wild(Card(wildRank, 8))}));
     wire::Packet landlord = wire::Packet::withCommand(3, 0);
     landlord[9] = 1;
     landlord[11] = 16;

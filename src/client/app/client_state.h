@@ -40,7 +40,8 @@ struct SoundState {
 // Settlement and the round record.
 struct ResultsState {
   std::array<double, 3> runningTotals{};
-  int settlementRound = 0;
+  int roundCount = 0;                 // rounds settled since the client started
+  std::int32_t settlementValue = 0;   // bytes 8..11 of the last settlement, kept
 };
 
 struct ViewState {

@@ -7,6 +7,7 @@
 #include "client/sound/sound_player.h"
 #include "client/play/play_relay.h"
 #include "client/play/previous_plays.h"
+#include "client/results/round_record.h"
 #include "client/results/seat_info.h"
 
 namespace velmora::client {
@@ -188,6 +189,11 @@ void TableClient::onLeftClick(const ControlRef& control) {
 void TableClient::onListDoubleClick(const ControlRef& list, int line) {
   guarded([&] {
     if (lobbyHookInstalled_) chat::routeDoubleClick(*this, list, line);
+  });
+}
+void TableClient::onListClick(const ControlRef& list, int line) {
+  guarded([&] {
+    if (lobbyHookInstalled_ && list.form == "Hero" && list.name == "Num") ShowHistoryRound(*this, line);
   });
 }
 void TableClient::onRightClick(const ControlRef& control) {

@@ -106,6 +106,8 @@ class TableClient {
   void onLeftClick(const ControlRef& control);
   // A double-click on line `line` (from 0) of a list box.
   void onListDoubleClick(const ControlRef& list, int line);
+  // A click on line `line` of a list box (the history's round numbers).
+  void onListClick(const ControlRef& list, int line);
   void onRightClick(const ControlRef& control);
   void onKey(const ControlRef& control, const KeyPress& key);
   void onTextChanged(const ControlRef& control, std::string_view text);

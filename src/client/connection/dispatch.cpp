@@ -7,6 +7,7 @@
 #include "client/connection/connection_messages.h"
 #include "client/play/play_relay.h"
 #include "client/results/seat_info.h"
+#include "client/results/settlement.h"
 #include "client/round/round_handlers.h"
 #include "wire/commands.h"
 
@@ -30,6 +31,7 @@ constexpr Route kRoutes[] = {
     {Command::CallLandlord, HandleLandlordCall},
     {Command::ScoreBidding, HandleBidding},
     {Command::PlayRelay, HandlePlayRelay},
+    {Command::Settlement, HandleSettlement},
     {Command::Departure, HandleDeparture},
     {Command::Login, HandleLoginResult},
     {Command::SeatInfo, HandleSeatInfo},

@@ -180,6 +180,18 @@ std::string classIniFile::GetIniKey(std::string_view section, std::string_view k
   return std::string(trim(value));
 }
 
+std::string classIniFile::GetIniKeyVerbatim(std::string_view section, std::string_view key) const {
+  Lines l = Lines::load(files_, fileName_);
+  auto range = l.section(section);
+  if (!range) return {};
+  auto at = l.key(*range, key);
+  if (!at) return {};
+  const std::string& line = l.lines[*at];
+  std::string value(wire::utf8Prefix(std::string_view(line).substr(line.find('=') + 1), kMaxValueCharacters));
+  std::erase(value, '\0');
+  return value;
+}
+
 void classIniFile::WriteIniKey(std::string_view section, std::string_view key, std::string_view value) {
   RawIniFile f = RawIniFile::load(files_, fileName_);
   const std::string sectionText = toFileText(section);

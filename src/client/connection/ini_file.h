@@ -23,6 +23,9 @@ class classIniFile {
   // The value without surrounding spaces and without zero characters, at most
   // 1023 characters; empty when the file, the section or the key is missing.
   std::string GetIniKey(std::string_view section, std::string_view key) const;
+  // The value exactly as written, its spaces kept (lines of text that begin
+  // with spaces, such as the score sheet's); at most 1023 characters.
+  std::string GetIniKeyVerbatim(std::string_view section, std::string_view key) const;
   void setINIFileName(std::string_view path) { fileName_ = path; }
   const std::string& INIFileName() const { return fileName_; }
   void DelIniKey(std::string_view section, std::string_view key);

@@ -69,7 +69,7 @@ void TableClient::closeTable() {
     scene_.main("btnCallOption", i).visible = false;
   }
   for (int i = 0; i < 3; ++i) scene_.main("imgCallMark", i).visible = false;
-  results_.settlementRound = 0;
+  results_.roundCount = 0;
   // 11.
   if (ports_.files.exists(kRecordFile)) ports_.files.remove(kRecordFile);
   // 12.

@@ -8,6 +8,7 @@
 #include "client/play/hand.h"
 #include "client/play/own_play.h"
 #include "client/play/reading_chooser.h"
+#include "client/results/round_record.h"
 #include "client/round/round_handlers.h"
 #include "wire/commands.h"
 
@@ -147,10 +148,13 @@ void TableClient::routeClick(const ControlRef& c) {
     ports_.window.minimise();
     scene_.form(kMain).minimised = true;
     for (std::string_view form : {"Hero", "Score", "Talk", "VosSet"}) scene_.form(form).visible = false;
-  } else if (is(c, kMain, "AnNiu", 5)) {
-    scene_.form("Score").visible = !scene_.form("Score").visible;
-  } else if (is(c, kMain, "AnNiu", 6)) {
-    scene_.form("Hero").visible = !scene_.form("Hero").visible;
+  } else if (is(c, kMain, "AnNiu", 5) || is(c, kMain, "AnNiu", 6)) {
+    if (seating_.buttonLocks[c.index]) return;
+    LabelResultDialogs(*this);
+    Form& dialog = scene_.form(c.index == 5 ? "Score" : "Hero");
+    dialog.visible = !dialog.visible;
+  } else if (is(c, "Score", "Image1") || is(c, "Hero", "Image1")) {
+    scene_.form(c.form).visible = false;
   } else if (is(c, kMain, "AnNiu", 7)) {
     ports_.window.openWebAddress(config_.siteAddress + std::string(kInfoPath));
   } else if (is(c, kMain, "ImgMin", 0)) {

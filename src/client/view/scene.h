@@ -41,6 +41,7 @@ struct Control {
   std::uint32_t colour = 0x000000;      // 0xRRGGBB text colour
   std::uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB, or 0xFFFFFFFF = transparent
   std::uint64_t zOrder = 0;  // larger draws later (on top); see Scene::bringToFront
+  std::string toolTip;             // shown while the pointer rests on the control
   std::vector<std::string> lines;  // list boxes
   int listIndex = -1;              // selected line of a list box
 };

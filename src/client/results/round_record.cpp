@@ -1,0 +1,79 @@
+// Sections "juNum:<round>", keys "count( i )" (the line count of list
+// Score.State(i)) and "count( i )( j )" (its line j), for i in 0, 1, 2, 4, 5, 6.
+#include "client/results/round_record.h"
+
+#include <string>
+
+#include "client/app/table_client.h"
+#include "client/connection/ini_file.h"
+
+namespace velmora::client {
+namespace {
+
+constexpr std::string_view kRecordFile = "info.qx";
+constexpr int kLists[] = {0, 1, 2, 4, 5, 6};
+
+std::string section(int round) { return "juNum:" + std::to_string(round); }
+std::string countKey(int list) { return "count( " + std::to_string(list) + " )"; }
+std::string lineKey(int list, std::size_t j) { return countKey(list) + "( " + std::to_string(j) + " )"; }
+
+classIniFile recordFile(TableClient& client) {
+  classIniFile file(client.ports().files);
+  file.setINIFileName(kRecordFile);
+  return file;
+}
+
+}  // namespace
+
+void LabelResultDialogs(TableClient& client) {
+  Scene& scene = client.scene();
+  scene.form("Score").caption = "战绩板";
+  scene.form("Hero").caption = "英雄榜";
+  Control& total = scene.control("Hero", "lbtotal");
+  total.kind = ControlKind::Label;
+  total.caption = "输赢总分";
+  Control& rounds = scene.control("Hero", "Num");
+  rounds.kind = ControlKind::List;
+  rounds.toolTip = "单击所在行的局数可查看具体的牌局信息";
+}
+
+void WriteRoundRecord(TableClient& client, int round) {
+  classIniFile file = recordFile(client);
+  const std::string name = section(round);
+  for (int list : kLists) {
+    const std::vector<std::string>& lines = client.scene().control("Score", "State", list).lines;
+    file.WriteIniKey(name, countKey(list), std::to_string(lines.size()));
+    for (std::size_t j = 0; j < lines.size(); ++j) file.WriteIniKey(name, lineKey(list, j), lines[j]);
+  }
+}
+
+void ShowRoundRecord(TableClient& client, int round) {
+  if (round == 0) return;
+  classIniFile file = recordFile(client);
+  const std::string name = section(round);
+  for (int list : kLists) {
+    const std::string stored = file.GetIniKey(name, countKey(list));
+    std::size_t count = 0;
+    for (char c : stored) {
+      if (c < '0' || c > '9' || count > 100000) break;
+      count = count * 10 + static_cast<std::size_t>(c - '0');
+    }
+    std::vector<std::string>& lines = client.scene().control("Score", "State", list).lines;
+    lines.resize(count, " ");
+    for (std::size_t j = 0; j < count; ++j) {
+      // Sheet lines begin with spaces that belong to them.
+      std::string text = file.GetIniKeyVerbatim(name, lineKey(list, j));
+      lines[j] = text.empty() ? " " : std::move(text);
+    }
+  }
+}
+
+void ShowHistoryRound(TableClient& client, int line) {
+  if (line < 0) return;
+  ShowRoundRecord(client, line + 1);
+  Form& sheet = client.scene().form("Score");
+  sheet.visible = true;
+  sheet.topmost = true;
+}
+
+}  // namespace velmora::client

@@ -1,0 +1,194 @@
+// The end of a round: the score sheet line by line, coins and levels, the
+// history and the record file, and the next round.
+#include <tuple>
+
+#include "client/results/round_record.h"
+#include "client/results/score_lines.h"
+#include "client/results/settlement.h"
+#include "play_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+struct Entry {
+  std::uint8_t mask;
+  std::int64_t roundTotal;
+  std::int64_t final;
+  std::uint8_t level = 0;
+  std::uint8_t code = 0;
+};
+
+wire::Packet Settlement(const std::array<Entry, 3>& entries, bool coins = true) {
+  wire::Packet p = wire::Packet::withCommand(9);
+  p.setSubCommand(coins ? 1 : 0);
+  p[176] = 2;  // bob's open hand first, then carol's
+  p[177] = 4;
+  for (int j = 0; j < 20; ++j) {
+    wire::writeLE<std::int32_t>(p, 16 + 4 * j, Card(3 + j % 12, 1));
+    wire::writeLE<std::int32_t>(p, 96 + 4 * j, Card(3 + j % 12, 2));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Entry& e = entries[k];
+    p[184 + k] = e.mask;
+    p[188 + k] = e.roundTotal >= 0 ? 1 : 0;
+    wire::writeLE<std::uint64_t>(p, 192 + 8 * k, static_cast<std::uint64_t>(e.roundTotal < 0 ? -e.roundTotal : e.roundTotal));
+    p[216 + k] = e.final >= 0 ? 1 : 0;
+    wire::writeLE<std::uint64_t>(p, 220 + 8 * k, static_cast<std::uint64_t>(e.final < 0 ? -e.final : e.final));
+    p[244 + k] = e.level;
+    p[248 + k] = e.code;
+  }
+  return p;
+}
+
+TEST(ScoreLines, BombLinesAsTheSheetWritesThem) {
+  const std::tuple<int, int, bool, const char*> cases[] = {
+      {11, 8, false, "  8炸弹：  ×2"}, {11, 8, true, "  8硬炸：  ×4"},   {12, 16, false, "   火箭：  ×2"},
+      {12, 16, true, "   火箭：  ×4"}, {10, 5, true, "  5软炸：  ×2"},   {10, 10, true, " 10软炸：  ×2"},
+      {10, 14, true, "  A软炸：  ×2"}, {11, 15, false, "  2炸弹：  ×2"}, {10, 16, true, ""}, {9, 5, true, ""}};
+  for (auto [type, rank, wild, line] : cases) EXPECT_EQ(client::BombLine(type, rank, wild), line) << type << " " << rank;
+}
+
+TEST(ScoreLines, DoublingCallRows) {
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(client::CallRows(false, 1, 0), (Rows{"   倒：  ×2", " ", " "}));  // one fewer than the others
+  EXPECT_EQ(client::CallRows(false, 2, 2), (Rows{"   倒：  ×2", "   拉：  ×2", "   斡：  ×2", "   垒：  ×2"}));
+  EXPECT_EQ(client::CallRows(false, 2, 1), (Rows{"   倒：  ×2", "   拉：  ×2", "   斡：  ×2", " "}));
+  EXPECT_EQ(client::CallRows(true, 2, 2), (Rows{" ", "   拉：  ×2", " ", "   垒：  ×2"}));
+  EXPECT_EQ(client::CallRows(true, 0, 0), (Rows{" ", " ", " ", " "}));
+  EXPECT_TRUE(client::CallRows(true, 3, 3).empty());
+  EXPECT_EQ(client::LevelName(1), "第一级");
+  EXPECT_EQ(client::LevelName(10), "第十级");
+  EXPECT_EQ(client::LevelName(21), "第二十一级");
+  EXPECT_EQ(client::LevelName(40), "第四十级");
+  EXPECT_EQ(client::LevelName(41), "");
+  EXPECT_EQ(client::PadLeft("12", 5), "   12");
+  EXPECT_EQ(client::PadLeft("-20金币", 6), " -20金币");  // characters, not bytes
+  EXPECT_EQ(client::PadLeft("-300金币", 4), "-300金币");
+}
+
+using Settling = PlayTest;
+
+TEST_F(Settling, TheSheetTheCoinsAndTheHistory) {
+  landlordWith({Card(10, 1)}, 2);
+  receive(Relay(2, 4, false, {Card(8, 1), Card(8, 2), Card(8, 4), Card(8, 8)}, 11));  // a hard bomb
+  client->seating().info[1].coins = 100;
+  client->seating().info[2].points = 5;
+  client->round().winnerView = 0;
+  wire::Packet p = Settlement({Entry{1, 80, 78, 5, 2}, Entry{2, -40, -300, 0, 1}, Entry{4, -40, -40, 41, 0}});
+  p[182] = 1;  // the landlord won: ×2 with the winner's voice
+  receive(p);
+
+  auto state = [&](int list) { return client->scene().control("Score", "State", list).lines; };
+  const std::vector<std::string> landlord = state(0);
+  ASSERT_GE(landlord.size(), 8u);
+  EXPECT_EQ(landlord[0], "本局底分：10金币");
+  EXPECT_EQ(landlord[2], "  地主");
+  EXPECT_EQ(landlord[3], "  8硬炸：  ×4");
+  EXPECT_EQ(landlord[4], "地主打的： ×2");
+  EXPECT_EQ(state(1)[2], "  ");
+  EXPECT_EQ(client->scene().control("Score", "ID", 0).colour, 0xFF0000u);
+  // Landlord code 2: " ", 拉, " ", 垒; bob (code 1, landlord code 2): 倒, 拉, " ", " ".
+  EXPECT_NE(std::find(landlord.begin(), landlord.end(), "   垒：  ×2"), landlord.end());
+  EXPECT_NE(std::find(landlord.begin(), landlord.end(), "   总分：80金币"), landlord.end());
+  EXPECT_NE(std::find(landlord.begin(), landlord.end(), "   扣税：3%"), landlord.end());
+  EXPECT_EQ(state(4), std::vector<std::string>{" 最终分：78金币"});
+  const std::vector<std::string> bob = state(1);
+  EXPECT_NE(std::find(bob.begin(), bob.end(), "   倒：  ×2"), bob.end());
+  EXPECT_NE(std::find(bob.begin(), bob.end(), "   封  顶"), bob.end());  // -300 against a round total of -40
+  const std::vector<std::string> carol = state(2);
+  EXPECT_EQ(std::find(carol.begin(), carol.end(), "   封  顶"), carol.end());
+
+  const auto& info = client->seating().info;
+  EXPECT_EQ(info[1].coins, 0);  // 100 - 300, clamped
+  EXPECT_EQ(info[1].losses, 1);
+  EXPECT_EQ(info[0].wins, 1);
+  EXPECT_EQ(info[2].points, 1);  // 5 - 40, held at 1
+  EXPECT_EQ(At("Cash", 0).caption, std::to_string(info[0].coins) + "金币");
+  EXPECT_EQ(At("Level", 0).caption, "第五级");
+  EXPECT_EQ(At("Level", 2).caption, "新手");  // 41 leaves it alone
+  EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption, "78金币");
+  EXPECT_EQ(client->scene().control("Hero", "Grade", 1).lines.back(), "       -300金币");
+  EXPECT_EQ(client->scene().control("Hero", "Num").lines.back(), "           1");
+  EXPECT_EQ(fake.window.minimiseCalls, 0);
+  EXPECT_TRUE(client->scene().form("Score").visible);
+  EXPECT_EQ(fake.sound.played.back(), "../common/pkwvz/sys121.wav");
+  // Bob's open hand: his 17 cards face up from slot 0.
+  EXPECT_TRUE(At("cardImage1", 0).visible);
+  EXPECT_EQ(sysmsg(0), std::vector<std::string>{"请点击【继续】按钮继续游戏！"});
+  EXPECT_EQ(At("Number").caption, "15");
+  EXPECT_FALSE(client->round().roundInProgress);
+}
+
+TEST_F(Settling, GoldBarsEverywhereButTheBaseScore) {
+  landlordWith({Card(10, 1)}, 0);
+  receive(Settlement({Entry{1, -20, -20}, Entry{2, 10, 9}, Entry{4, 10, 9}}, false));
+  auto lines = client->scene().control("Score", "State", 0).lines;
+  EXPECT_EQ(lines[0], "本局底分：10金币");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "   总分：-20金条"), lines.end());
+  EXPECT_EQ(client->scene().control("Score", "State", 4).lines[0], " 最终分：-20金条");
+  EXPECT_NE(At("Cash", 1).caption.find("金条"), std::string::npos);
+  EXPECT_EQ(fake.sound.played.back(), "../common/pkwvz/sys150.wav");
+}
+
+TEST_F(Settling, TheRecordFileBringsBackAPastRoundsSheet) {
+  landlordWith({Card(10, 1)}, 0);
+  receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  // An empty line comes back as a single space; every other line as it was.
+  auto first = client->scene().control("Score", "State", 0).lines;
+  for (std::string& line : first)
+    if (line.empty()) line = " ";
+  ASSERT_TRUE(fake.files.exists("info.qx"));
+  // A second round with a different sheet, then round 1 again from the history.
+  receive(DealPacket(SeventeenCards()));
+  receive(Settlement({Entry{1, -20, -20}, Entry{2, 10, 9}, Entry{4, 10, 9}}));
+  EXPECT_NE(client->scene().control("Score", "State", 0).lines, first);
+  client->onListClick({"Hero", "Num", 0}, 0);
+  EXPECT_EQ(client->scene().control("Score", "State", 0).lines, first);
+  EXPECT_EQ(client->scene().control("Hero", "Num").lines.size(), 2u);
+  // Without the file the chosen round's sheet is empty.
+  fake.files.remove("info.qx");
+  client->onListClick({"Hero", "Num", 0}, 1);
+  EXPECT_TRUE(client->scene().control("Score", "State", 0).lines.empty());
+}
+
+TEST_F(Settling, TheReadyCountdownStartsTheNextRound) {
+  landlordWith({Card(10, 1)}, 0);
+  receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  const std::size_t before = written();
+  fake.advance(16000);
+  ASSERT_GE(written(), before + 1);
+  EXPECT_EQ(lastWritten()[3], 16);
+  EXPECT_EQ(lastWritten()[15], 1);
+  receive(DealPacket(SeventeenCards()));
+  EXPECT_TRUE(client->round().roundInProgress);
+  EXPECT_TRUE(At("cardImage0", 0).visible);
+  EXPECT_FALSE(client->scene().control("Hero", "Num").lines.empty());
+}
+
+TEST_F(Settling, RunningTotalsResetByLoginAndByTheEndOfTheGame) {
+  landlordWith({Card(10, 1)}, 0);
+  receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  EXPECT_EQ(client->results().runningTotals[0], 78);
+  receive(serverPacket(22));
+  EXPECT_EQ(client->results().runningTotals[0], 0);
+  EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption, "");
+}
+
+TEST_F(Settling, AHandNeedingMoreThanTwentySlotsStopsTheSettlement) {
+  landlordWith({Card(10, 1)}, 0);
+  client->play().opponentPlayedCount[1] = 10;  // bob still holds 17: 27 slots
+  receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  EXPECT_TRUE(client->scene().control("Score", "State", 0).lines.empty());
+  EXPECT_FALSE(fake.end.ended());
+}
+
+TEST_F(Settling, AnAmountBeyondSixtyThreeBitsIsAFault) {
+  landlordWith({Card(10, 1)}, 0);
+  wire::Packet p = Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}});
+  p[227] = 0x80;
+  receive(p);
+  EXPECT_TRUE(faultEnded());
+}
+
+}  // namespace
+}  // namespace velmora::testing
