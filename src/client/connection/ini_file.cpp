@@ -181,13 +181,15 @@ std::string classIniFile::GetIniKey(std::string_view section, std::string_view k
 }
 
 std::string classIniFile::GetIniKeyVerbatim(std::string_view section, std::string_view key) const {
-  Lines l = Lines::load(files_, fileName_);
-  auto range = l.section(section);
+  const RawIniFile f = RawIniFile::load(files_, fileName_);
+  auto range = f.section(toFileText(section));
   if (!range) return {};
-  auto at = l.key(*range, key);
+  auto at = f.key(*range, toFileText(key));
   if (!at) return {};
-  const std::string& line = l.lines[*at];
-  std::string value(wire::utf8Prefix(std::string_view(line).substr(line.find('=') + 1), kMaxValueCharacters));
+  std::string_view line = f.text(*at);
+  line = line.substr(findAscii(line, '=') + 1);
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string value(wire::utf8Prefix(wire::gbkToUtf8(line), kMaxValueCharacters));
   std::erase(value, '\0');
   return value;
 }
