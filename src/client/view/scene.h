@@ -49,7 +49,8 @@ struct Control {
 struct Form {
   std::string name;
   bool visible = false;
-  bool topmost = false;
+  bool topmost = false;  // stays above every other window, the table's too
+  bool modal = false;    // the table window takes no input while it shows
   bool minimised = false;
   double left = 0, top = 0, width = 0, height = 0;
   std::string caption;
