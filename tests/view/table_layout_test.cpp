@@ -76,6 +76,23 @@ TEST(WindowFitting, FrameButtonsSitAtTheRightOfTheTitleStrip) {
   EXPECT_NEAR(close.top, 25.0 / 15, 1e-9);
   EXPECT_NEAR(t.at("LbMove").left, 290.0 / 15, 1e-9);
   EXPECT_GT(close.zOrder, t.at("FrameSkin", 1).zOrder);
+  // The drag label lies over the caption, so a press on the caption's text
+  // starts the move too.
+  EXPECT_GT(t.at("LbMove").zOrder, t.at("lcaption").zOrder);
+}
+
+TEST(WindowFitting, SmallScreenKeepsTheBottomRowAndTheCaptionStripInside) {
+  for (ScreenSize screen : {ScreenSize{800, 600}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}}) {
+    Laid t(screen);
+    const Control& strip = t.at("imgLocation");
+    EXPECT_LT(strip.left + strip.width, t.view.geometry.tableWidth) << screen.width;
+  }
+  // The send button's large picture shrinks to its place on a small screen.
+  Laid small({800, 600});
+  const Control& send = small.at("AnNiu", 0);
+  EXPECT_TRUE(send.stretch);
+  EXPECT_LE(send.top + send.height, 600);
+  EXPECT_FALSE(Laid({1024, 768}).at("AnNiu", 0).stretch);
 }
 
 TEST(TableLayout, ElementsAtBothScales) {
@@ -85,7 +102,7 @@ TEST(TableLayout, ElementsAtBothScales) {
       {"btnJiaofen", 3, 360 + 3 * 72, 470, 60, 40}, {"btnCallOption", 1, 520, 470, 60, 40},
       {"AnNiu", 0, 573, 730, 50, 30},     {"AnNiu", 4, 858, 699, 60, 30},
       {"AnNiu", 5, 648, 731, 60, 30},     {"imgDipai", 2, 550, 110, 75, 100},
-      {"imgLocation", 0, 632, 654, 394, 39}, {"imgword2", 0, 640, 675, 57, 13},
+      {"imgLocation", 0, 632, 654, 388, 39}, {"imgword2", 0, 640, 675, 57, 13},
       {"Tou", 0, 10, 668, 85, 90},        {"Tou", 2, 693, 15, 70, 62},
       {"Sysmsg", 0, 312, 696, 281, 18},   {"Sysmsg", 1, 312, 714, 281, 18},
       {"Chat", 0, 312, 732, 250, 33},     {"Lbchat", 0, 594, 695, 25, 33},
@@ -177,6 +194,8 @@ TEST(AdvertPanes, HiddenUntilLoadedAndForGoodAfterAFailure) {
   EXPECT_FALSE(t.at(PaneName(2)).visible);
   PageLoaded(t.scene, t.view, 1);
   EXPECT_TRUE(t.at(PaneName(1)).visible);
+  // The caption strip reaches over the pane's place; the page shows above it.
+  EXPECT_GT(t.at(PaneName(1)).zOrder, t.at("imgLocation").zOrder);
   EXPECT_DOUBLE_EQ(t.at(PaneName(1)).left, 938);
   EXPECT_DOUBLE_EQ(t.at(PaneName(1)).top, 682);
   PageFailed(t.scene, t.view, 2);

@@ -173,7 +173,8 @@ QImage DirectlyLoaded(int id) {
     p.setBrush(k % 2 ? palette::kGold : QColor(0xe8, 0xdc, 0xb8));
     p.setPen(QPen(palette::kInk, 1));
     p.drawRoundedRect(QRectF(0.5, 0.5, 56, 12), 4, 4);
-    DrawFittedText(p, QRectF(1, 0, 55, 13), k < 6 ? "短语1" : "短语2", palette::kInk, 11);
+    // The pill is only 13 pixels high: the caption's line must fit inside it.
+    DrawFittedText(p, QRectF(4, 1, 49, 11), k < 6 ? "短语1" : "短语2", palette::kInk, 9);
     return image;
   }
   if (k < 10)

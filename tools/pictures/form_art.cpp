@@ -283,14 +283,15 @@ QImage DrawFormPicture(int id) {
     case ids::kMinimiseHighlighted: return WindowButton(false, true);
     case ids::kExitDialog: return DialogBackground(300, 150, "退出");
     case ids::kDepartureDialog: return DialogBackground(320, 160, "提示");
-    case ids::kChatDialog: return DialogBackground(360, 300, "聊天");
-    case ids::kScoreDialog: return DialogBackground(480, 320, "战绩");
-    case ids::kHistoryDialog: return DialogBackground(480, 320, "历史");
+    case ids::kChatDialog: return DialogBackground(340, 228, "聊天");
+    case ids::kScoreDialog: return DialogBackground(480, 320, "战绩板");
+    case ids::kHistoryDialog: return DialogBackground(480, 320, "英雄榜");
     case ids::kInfoDialog: return DialogBackground(260, 200, "玩家信息");
-    case ids::kSoundDialog: return DialogBackground(260, 200, "设置");
+    case ids::kSoundDialog: return DialogBackground(260, 230, "音效设置");
     case ids::kReconnectDialog: return DialogBackground(300, 140, "重新连接");
     case ids::kChooserDialog: return DialogBackground(360, 220, "选择牌型");
     case ids::kQuickReplyDialog: return DialogBackground(200, 260, "短语");
+    case ids::kNoticeDialog: return DialogBackground(200, 90, "提示");
     default: break;
   }
   if (id >= ids::kFrameTopLeft && id <= ids::kFrameBottomRight) return FramePiece(id);

@@ -37,6 +37,9 @@ void PageLoaded(Scene& scene, TableView& view, int pane) {
     ad.left = place.left + 2;
     ad.top = place.top + 2;
     ad.visible = true;
+    // A page pane is a window of its own and shows above the caption strip
+    // that reaches over its place.
+    scene.bringToFront(ad);
   } else {
     const Control& place = scene.main("imgAd2");
     ad.left = place.left;

@@ -91,8 +91,9 @@ inline constexpr int kSoundDialog = 1046;      // VosSet
 inline constexpr int kReconnectDialog = 1047;  // frmReconnect
 inline constexpr int kChooserDialog = 1048;    // frmSelect
 inline constexpr int kQuickReplyDialog = 1049; // huifu
+inline constexpr int kNoticeDialog = 1050;     // ChuPai
 
-inline constexpr std::array<int, 38> kFormPictures{
+inline constexpr std::array<int, 39> kFormPictures{
     kTableFelt, kTableFeltDark, kTableFeltBlue, kTopBar, kBottomBar, kClock,
     kBaseScorePlate, kMultiplierPlate, kWildPanel, kWildFrame, kLandlordIcon,
     kCaptionStrip, kChatHistoryButton, kAdPlace1, kAdPlace2, kWindowIcon,
@@ -100,6 +101,6 @@ inline constexpr std::array<int, 38> kFormPictures{
     kFrameBottomLeft, kFrameBottom, kFrameBottomRight, kCloseNormal,
     kCloseHighlighted, kMinimiseNormal, kMinimiseHighlighted, kExitDialog,
     kDepartureDialog, kChatDialog, kScoreDialog, kHistoryDialog, kInfoDialog,
-    kSoundDialog, kReconnectDialog, kChooserDialog, kQuickReplyDialog};
+    kSoundDialog, kReconnectDialog, kChooserDialog, kQuickReplyDialog, kNoticeDialog};
 
 }  // namespace velmora::client::pictures

@@ -81,14 +81,19 @@ void PlaceSeats(Placer& p, const PictureTables& pictures) {
 }
 
 void PlaceButtonRow(Placer& p, const PictureTables& pictures) {
-  Picture(p.at("AnNiu", 0, ControlKind::Button, 573, 730, 50, 30), pictures.buttonPictures[0], true);
+  // The send button keeps its large pictures on small screens; there they
+  // shrink to the button's place, or they would run off the window's bottom.
+  Picture(p.at("AnNiu", 0, ControlKind::Button, 573, 730, 50, 30), pictures.buttonPictures[0], true, p.s < 1);
   for (int i = 1; i <= 8; ++i) {
     const int column = (i - 1) % 4;
     const double top = i <= 4 ? 699 : 699 + 32;
     Picture(p.at("AnNiu", i, ControlKind::Button, 648 + 70 * column, top, 60, 30),
             pictures.buttonPictures[RowButtonEntry(i)], true);
   }
-  Picture(p.at("imgLocation", 0, ControlKind::Image, 632, 654, 394, 39), pictures::kCaptionStrip, true, true);
+  // The strip ends 4 pixels inside the table's right edge, so its rounded
+  // end shows whole.
+  Picture(p.at("imgLocation", 0, ControlKind::Image, 632, 654, 1024 - 632 - 4, 39), pictures::kCaptionStrip, true,
+          true);
   Text(p.at("Location", 0, ControlKind::Label, 760, 668, kLocationWidth, kLocationHeight), 12, 0xFFE08A);
   // The phrase buttons keep their own pictures: scaled down they could not be read.
   Picture(p.at("imgword1", 0, ControlKind::Button, 640, 659, 57, 13), pictures::kPhraseButtons, true);
@@ -299,6 +304,9 @@ void WindowFrameLayout(Scene& scene, const TableGeometry& g) {
   const Form& main = scene.form(kMain);
   caption.caption = main.caption.empty() ? "Velmora" : main.caption;
   caption.visible = true;
+  // The drag label lies over the caption, so a press anywhere on the title
+  // strip starts the window move; it draws nothing itself.
+  scene.bringToFront(drag);
 }
 
 void LayoutTable(Scene& scene, const PictureTables& pictures, const TableGeometry& g) {

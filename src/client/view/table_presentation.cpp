@@ -4,11 +4,13 @@
 #include "client/view/ad_panes.h"
 #include "client/view/hover.h"
 #include "client/view/table_layout.h"
+#include "client/view/window_layout.h"
 
 namespace velmora::client {
 
 void TablePresentation::fitWindowToScreen(TableClient& client) {
   view_.geometry = FitWindowToScreen(client.scene(), client.ports().window.screenSize());
+  PlaceUnframedWindowButtons(client.scene(), view_.geometry);
   client.view().layoutScale = view_.geometry.layoutScale;
   client.view().layoutScaleY = view_.geometry.layoutScale;
 }
@@ -19,6 +21,7 @@ void TablePresentation::buildPictureTables(TableClient& client) {
 
 void TablePresentation::layoutTable(TableClient& client) {
   LayoutTable(client.scene(), view_.pictures, view_.geometry);
+  LayoutDialogs(client.scene(), view_.pictures, view_.geometry);
   view_.hover = {};
   client.seating().buttonLocks = {};
 }
