@@ -7,6 +7,7 @@
 
 #include "client/view/ad_panes.h"
 #include "front_end.h"
+#include "table_window.h"
 
 namespace velmora::client::qt {
 namespace {
@@ -78,6 +79,9 @@ void AdvertFetcher::report(int pane, bool loaded) {
     else
       c.onAdvertisementFailed(pane);
   });
+  // A pane's page is not in the scene: a pane already showing draws its new page.
+  front_.window().redrawAll();
+  front_.window().refresh();
 }
 
 const AdvertView* AdvertFetcher::view(int pane) const {

@@ -1,10 +1,13 @@
 #include "front_end.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "advert_fetcher.h"
+#include "form_window.h"
 #include "lobby_link.h"
 #include "qt_ports.h"
 #include "qt_sound.h"
@@ -17,6 +20,7 @@ struct PortSet {
   explicit PortSet(FrontEnd& front)
       : socket(front),
         timers(front),
+        events(front),
         lobby([&front](std::uint32_t message) { front.deliver([message](TableClient& c) { c.onLobbyMessage(message); }); }),
         sound(ProgramFolder()),
         files(ProgramFolder()),
@@ -35,8 +39,9 @@ struct PortSet {
   Ports ports() { return Ports{socket, timers, events, lobby, sound, window, files, clock, random, end}; }
 };
 
-FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine)) {
+FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine)), painter_(pictures_) {
   adverts_ = std::make_unique<AdvertFetcher>(*this);
+  painter_.setAdvertSource([this](int pane) { return adverts_->view(pane); });
   ports_ = std::make_unique<PortSet>(*this);
   ClientConfig config;
   config.packetLog = qgetenv("VELMORA_PACKET_LOG") == "1";
@@ -45,12 +50,73 @@ FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine
   window_ = std::make_unique<TableWindow>(*this);
 }
 
-FrontEnd::~FrontEnd() = default;
+// The dialogs go first: they may belong to the table window.
+FrontEnd::~FrontEnd() { forms_.clear(); }
 
-void FrontEnd::deliver(const std::function<void(TableClient&)>& event) {
+void FrontEnd::deliver(const std::function<void(TableClient&)>& event, std::string_view coalesce) {
   if (!client_ || client_->ended()) return;
+  if (paused_) {
+    const bool queued = !coalesce.empty() && std::any_of(deferred_.begin(), deferred_.end(), [&](const Deferred& d) {
+      return d.coalesce == coalesce;
+    });
+    if (!queued) deferred_.push_back({event, std::string(coalesce)});
+    return;
+  }
   event(*client_);
-  if (window_) window_->sync();
+  syncWindows();
+}
+
+void FrontEnd::syncWindows() {
+  if (!window_ || !client_) return;
+  const Scene& scene = client_->scene();
+  window_->sync();
+  const Form* main = scene.findForm("MainForm");
+  // Dialogs stand on the table window where it really is, which is not
+  // where the scene put it once the player has moved it.
+  const QPoint offset = main ? window_->pos() - QPoint(static_cast<int>(main->left), static_cast<int>(main->top))
+                             : QPoint();
+  bool modalShown = false;
+  for (const Form& form : scene.forms()) {
+    if (form.name == "MainForm") continue;
+    auto it = forms_.find(form.name);
+    if (it == forms_.end()) {
+      if (!form.visible) continue;  // made when first shown
+      it = forms_.emplace(form.name, std::make_unique<FormWindow>(*this, form.name, *window_)).first;
+    }
+    it->second->sync(form, offset);
+    modalShown |= form.visible && form.modal;
+  }
+  // A modal dialog takes the table's input while it shows.
+  if (window_->isEnabled() == modalShown) window_->setEnabled(!modalShown);
+}
+
+FormWindow* FrontEnd::formWindow(std::string_view form) {
+  auto it = forms_.find(form);
+  return it == forms_.end() ? nullptr : it->second.get();
+}
+
+void FrontEnd::pause(std::chrono::milliseconds duration) {
+  QElapsedTimer paused;
+  paused.start();
+  syncWindows();
+  paused_ = true;
+  // Only the window system is served while paused: windows are mapped,
+  // exposed and painted. Input and network wait, and whatever reaches
+  // deliver() is kept for afterwards.
+  QTimer wake;
+  wake.start(10);
+  const auto flags = QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+  while (paused.elapsed() < duration.count()) QCoreApplication::processEvents(flags);
+  paused_ = false;
+  if (!deferred_.empty()) QTimer::singleShot(0, [this] { runDeferred(); });
+}
+
+void FrontEnd::runDeferred() {
+  while (!deferred_.empty() && !paused_) {
+    Deferred next = std::move(deferred_.front());
+    deferred_.pop_front();
+    deliver(next.event);
+  }
 }
 
 int FrontEnd::run() {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
 #include <QDateTime>
 #include <QTime>
 #include <cstdio>
@@ -22,7 +21,7 @@ SocketPortQt::SocketPortQt(FrontEnd& front) : front_(front) {
   QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
     const QByteArray bytes = socket_.readAll();
     if (bytes.isEmpty()) return;
-    front_.deliver([&bytes](TableClient& c) {
+    front_.deliver([bytes](TableClient& c) {
       c.onSocketData({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
     });
   });
@@ -63,11 +62,14 @@ QTimer& TimerPortQt::timer(std::string_view name) {
   if (it != timers_.end()) return *it->second;
   auto timer = std::make_unique<QTimer>();
   timer->setTimerType(Qt::PreciseTimer);
-  std::string key(name);
-  QObject::connect(timer.get(), &QTimer::timeout, [this, key] {
-    front_.deliver([&key](TableClient& c) { c.onTimer(key); });
+  auto entry = timers_.emplace(std::string(name), std::move(timer)).first;
+  // The map's key lives as long as the timer; ticks that fall due while the
+  // core is paused run once afterwards.
+  const std::string* key = &entry->first;
+  QObject::connect(entry->second.get(), &QTimer::timeout, [this, key] {
+    front_.deliver([key](TableClient& c) { c.onTimer(*key); }, *key);
   });
-  return *timers_.emplace(std::move(key), std::move(timer)).first->second;
+  return *entry->second;
 }
 
 void TimerPortQt::setInterval(std::string_view name, int milliseconds) {
@@ -99,9 +101,7 @@ bool EventLoopPortQt::waitProcessingEvents(const std::function<bool()>& done, st
   return true;
 }
 
-void EventLoopPortQt::pause(std::chrono::milliseconds duration) {
-  QThread::msleep(static_cast<unsigned long>(duration.count()));
-}
+void EventLoopPortQt::pause(std::chrono::milliseconds duration) { front_.pause(duration); }
 
 // ---- clock, chance, end ------------------------------------------------------
 

@@ -45,8 +45,13 @@ class TimerPortQt final : public TimerPort {
 
 class EventLoopPortQt final : public EventLoopPort {
  public:
+  explicit EventLoopPortQt(FrontEnd& front) : front_(front) {}
   bool waitProcessingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound) override;
+  // What the scene shows reaches the screen before the pause begins.
   void pause(std::chrono::milliseconds duration) override;
+
+ private:
+  FrontEnd& front_;
 };
 
 class ClockPortQt final : public ClockPort {

@@ -31,10 +31,19 @@ QRectF ScenePainter::boundsOf(const Scene& scene, const Control& c) {
     // An image that does not stretch takes its picture's own size.
     if (const QImage* picture = pictures_.picture(c.pictureId)) r.setSize(picture->size());
   }
-  if (!c.parent.empty()) {
-    if (const Control* parent = scene.find(c.form, c.parent, 0)) r.translate(parent->left, parent->top);
-  }
+  if (const Control* parent = parentOf(scene, c)) r.translate(parent->left, parent->top);
   return r;
+}
+
+const Control* ScenePainter::parentOf(const Scene& scene, const Control& c) {
+  if (c.parent.empty()) return nullptr;
+  // Kept by address (scene controls never move); checked by name, so a
+  // control given another parent is looked up again.
+  auto it = parents_.find(&c);
+  if (it != parents_.end() && it->second->name == c.parent && it->second->form == c.form) return it->second;
+  const Control* parent = scene.find(c.form, c.parent, 0);
+  if (parent != nullptr) parents_[&c] = parent;
+  return parent;
 }
 
 void ScenePainter::collect(const Scene& scene, std::string_view form) {
@@ -56,7 +65,7 @@ void ScenePainter::collect(const Scene& scene, std::string_view form) {
   }
 }
 
-void ScenePainter::paint(QPainter& painter, const Scene& scene, std::string_view form) {
+void ScenePainter::paint(QPainter& painter, const Scene& scene, std::string_view form, const QRect* area) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
   if (const Form* f = scene.findForm(form); f && f->backgroundPictureId != 0) {
@@ -65,7 +74,9 @@ void ScenePainter::paint(QPainter& painter, const Scene& scene, std::string_view
       painter.drawImage(QPointF(0, 0), *background);
   }
   collect(scene, form);
-  for (const auto& [control, bounds] : order_) drawControl(painter, *control, bounds);
+  const QRectF limit = area != nullptr ? QRectF(*area).adjusted(-2, -2, 2, 2) : QRectF();
+  for (const auto& [control, bounds] : order_)
+    if (area == nullptr || limit.intersects(bounds)) drawControl(painter, *control, bounds);
 }
 
 const Control* ScenePainter::controlAt(const Scene& scene, std::string_view form, QPointF point) {
@@ -122,7 +133,11 @@ void ScenePainter::drawText(QPainter& painter, const Control& c, const QRectF& b
   if (c.caption.empty()) return;
   const QString text = QString::fromUtf8(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
   painter.setFont(FontFor(c.fontSize));
-  const int align = (c.kind == ControlKind::Button ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  int align = (c.kind == ControlKind::Button ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  // A label with room for more than one line wraps its text (the dialogs'
+  // messages); a one-line label keeps its line.
+  if (c.kind == ControlKind::Label && bounds.height() >= 1.8 * QFontMetricsF(FontFor(c.fontSize)).height())
+    align = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
   // A dark shadow keeps light captions legible on the felt and the bars.
   if (Transparent(c.background) && c.kind == ControlKind::Label) {
     painter.setPen(QColor(0, 0, 0, 170));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/view/scene.h"
@@ -28,8 +29,10 @@ class ScenePainter {
 
   void setAdvertSource(std::function<const AdvertView*(int pane)> source) { adverts_ = std::move(source); }
 
-  // Paints `form` with its top-left corner at the painter's origin.
-  void paint(QPainter& painter, const Scene& scene, std::string_view form);
+  // Paints `form` with its top-left corner at the painter's origin. With an
+  // `area`, controls wholly outside it are skipped (the painter is clipped
+  // to it already).
+  void paint(QPainter& painter, const Scene& scene, std::string_view form, const QRect* area = nullptr);
 
   // The topmost visible control of `form` under `point`, or nullptr.
   const Control* controlAt(const Scene& scene, std::string_view form, QPointF point);
@@ -38,6 +41,8 @@ class ScenePainter {
   QRectF boundsOf(const Scene& scene, const Control& control);
 
  private:
+  // The control `c` lies in, looked up once and then kept.
+  const Control* parentOf(const Scene& scene, const Control& c);
   void collect(const Scene& scene, std::string_view form);
   void drawControl(QPainter& painter, const Control& control, const QRectF& bounds);
   void drawText(QPainter& painter, const Control& control, const QRectF& bounds);
@@ -48,6 +53,7 @@ class ScenePainter {
   // Draw order of the last collect: (control, bounds). Reused between frames.
   std::vector<std::pair<const Control*, QRectF>> order_;
   std::vector<const Control*> roots_, children_;
+  std::unordered_map<const Control*, const Control*> parents_;
 };
 
 }  // namespace velmora::client::qt

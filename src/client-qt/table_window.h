@@ -1,57 +1,42 @@
-// The table window: draws the scene (the table and any dialog forms shown
-// over it) and reports pointer moves, clicks and keys to the core by control
-// name and index. The chat box is a real line edit kept in step with the
-// scene's `Chat` control.
+// The table window: the MainForm of the scene, drawn without the system's
+// frame. Its chat box is a real line edit kept in step with the scene's
+// `Chat` control; keys go to the core as keys of the chat box or the table.
 #pragma once
 
 #include <QLineEdit>
-#include <QWidget>
-#include <string>
+#include <QSize>
 
-#include "picture_cache.h"
-#include "scene_painter.h"
+#include "form_view.h"
 
 namespace velmora::client::qt {
 
-class FrontEnd;
-
-class TableWindow final : public QWidget {
+class TableWindow final : public FormView {
  public:
-  explicit TableWindow(FrontEnd& front);
+  explicit TableWindow(SceneHost& host);
 
-  // Brings visibility, geometry and the chat box in line with the scene and
-  // schedules a repaint.
+  // Brings size, place, visibility and the chat box in line with the scene
+  // and repaints what changed.
   void sync();
   void focusChat();
-  ScenePainter& painter() { return painter_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  std::string keyTarget() const override { return chat_.hasFocus() ? "Chat" : "Pic1"; }
+  // The table moves by its title strip only (the core starts that move).
+  void pressedOnBareForm() override {}
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
-  struct Hit {
-    std::string form;
-    std::string name;
-    int index = 0;
-    QPointF local;  // the point relative to the control
-  };
-  Hit hitAt(QPointF point);
-  void deliverKey(const std::string& control, QKeyEvent* event);
+  void syncChatBox(const Scene& scene);
 
-  FrontEnd& front_;
-  PictureCache pictures_;
-  ScenePainter painter_;
   QLineEdit chat_;
-  Hit pressed_;
-  bool pressActive_ = false;
   QSize appliedSize_;
+  QPoint appliedPlace_{-1, -1};
+  // What the chat box shows, as last given to it.
+  QRect chatBounds_;
+  double chatFontSize_ = 0;
+  std::string chatText_;
 };
 
 }  // namespace velmora::client::qt

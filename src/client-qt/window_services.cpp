@@ -68,15 +68,17 @@ void WindowServices::focus(std::string_view, std::string_view control, int) {
   if (control == "Chat") front_.window().focusChat();
 }
 
-void WindowServices::startWindowMove() {
-  if (QWindow* handle = front_.window().windowHandle()) handle->startSystemMove();
-}
+void WindowServices::startWindowMove() { front_.window().beginMove(); }
 
 void WindowServices::messageBox(std::string_view title, std::string_view text) {
   std::fprintf(stderr, "velmora: message box: %.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                static_cast<int>(text.size()), text.data());
   std::fflush(stderr);
-  if (HasRealScreen()) QMessageBox::warning(&front_.window(), FromUtf8(title), FromUtf8(text));
+  if (!HasRealScreen()) return;
+  // A window of its own above all others: the table may be minimised.
+  QMessageBox box(QMessageBox::Warning, FromUtf8(title), FromUtf8(text), QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
 }
 
 void WindowServices::openWebAddress(std::string_view address) {

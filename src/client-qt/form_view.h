@@ -1,0 +1,74 @@
+// One form of the scene as a top-level window: draws the form's controls,
+// repaints only what changed since it last drew, and reports pointer moves,
+// presses, clicks and keys to the core by form, control name and index.
+// The table window and every dialog window are form views.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "client/app/table_client.h"
+#include "drawn_form.h"
+#include "scene_painter.h"
+
+namespace velmora::client::qt {
+
+// What a form view needs from the process: the scene, the shared painter, and
+// the way into the core.
+class SceneHost {
+ public:
+  virtual ~SceneHost() = default;
+  virtual const Scene& scene() const = 0;
+  virtual ScenePainter& painter() = 0;
+  // Runs one core event, then brings every window up to date. Events that
+  // carry the same non-empty `coalesce` key while the core is paused are run
+  // once afterwards, as a timer that fell due several times would be.
+  virtual void deliver(const std::function<void(TableClient&)>& event, std::string_view coalesce = {}) = 0;
+};
+
+class FormView : public QWidget {
+ public:
+  FormView(SceneHost& host, std::string form, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+  const std::string& formName() const { return drawn_.form(); }
+  // Schedules a repaint of what changed in the scene since the last one.
+  void refresh();
+  // Everything is drawn afresh on the next refresh (shown again, restored).
+  void redrawAll() { drawn_.forget(); }
+  // Moves the window with the pointer: the window system's own move where it
+  // has one, else by following the pointer until the button is released.
+  void beginMove();
+
+ protected:
+  struct Hit {
+    std::string form;
+    std::string name;
+    int index = 0;
+    QPointF local;  // the point relative to the control
+  };
+  Hit hitAt(QPointF point);
+  // The control the keyboard reports on (the table: its chat box or table).
+  virtual std::string keyTarget() const { return {}; }
+  // A press on no control at all; dialogs move with it.
+  virtual void pressedOnBareForm() { beginMove(); }
+
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+  SceneHost& host_;
+
+ private:
+  DrawnForm drawn_;
+  Hit pressed_;
+  bool pressActive_ = false;
+  bool followingPointer_ = false;  // a move without the window system's help
+  QPoint grabOffset_;
+};
+
+}  // namespace velmora::client::qt
