@@ -116,6 +116,44 @@ TEST_F(TableButtons, HideKeyMinimisesBothWindowsAndShortensTheClock) {
   EXPECT_EQ(fake.lobby.minimises(), 2);
 }
 
+TEST_F(TableButtons, EveryDialogButtonOpensAndClosesItsDialog) {
+  struct Case {
+    client::ControlRef open;
+    std::string_view form;
+    client::ControlRef close;
+  };
+  const Case cases[] = {
+      {{"MainForm", "AnNiu", 1}, "Talk", {"Talk", "Label1", 0}},
+      {{"MainForm", "Lbchat", 0}, "Talk", {"MainForm", "AnNiu", 1}},
+      {{"MainForm", "AnNiu", 3}, "VosSet", {"VosSet", "Command1", 1}},
+      {{"MainForm", "AnNiu", 3}, "VosSet", {"VosSet", "Command1", 0}},
+      {{"MainForm", "AnNiu", 5}, "Score", {"Score", "Image1", 0}},
+      {{"MainForm", "AnNiu", 6}, "Hero", {"Hero", "Image1", 0}},
+      {{"MainForm", "AnNiu", 8}, "frmExit", {"frmExit", "pbCancel", 0}},
+      {{"MainForm", "ImgClose", 0}, "frmExit", {"MainForm", "ImgClose", 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.open.name) + " " + std::string(c.close.form) + "." + std::string(c.close.name));
+    client->onLeftClick(c.open);
+    EXPECT_TRUE(client->scene().form(c.form).visible);
+    client->onLeftClick(c.close);
+    EXPECT_FALSE(client->scene().form(c.form).visible);
+  }
+  // Esc on the table opens the exit dialog and closes it again.
+  client::KeyPress escape;
+  escape.key = client::Key::Escape;
+  client->onKey({"MainForm", "Pic1", 0}, escape);
+  EXPECT_TRUE(client->scene().form("frmExit").visible);
+  client->onKey({"MainForm", "Pic1", 0}, escape);
+  EXPECT_FALSE(client->scene().form("frmExit").visible);
+}
+
+TEST_F(TableButtons, TheIllegalPlayNoticeClosesFromItsLabel) {
+  client->scene().form("ChuPai").visible = true;
+  click("ChuPai", "Label1");
+  EXPECT_FALSE(client->scene().form("ChuPai").visible);
+}
+
 TEST_F(TableButtons, InformationPageOpensInTheBrowser) {
   click("MainForm", "AnNiu", 7);
   EXPECT_EQ(fake.window.webAddresses, std::vector<std::string>{"www.velmora.example/gameinfo/qtrnx/index.php"});

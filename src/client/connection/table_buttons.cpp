@@ -3,6 +3,7 @@
 // dialog's answers, the window buttons and the hide key.
 #include "client/app/table_client.h"
 #include "client/chat/chat.h"
+#include "client/connection/dialog_buttons.h"
 #include "client/sound/sound_settings.h"
 #include "client/platform/lobby_port.h"
 #include "client/play/hand.h"
@@ -140,6 +141,7 @@ void TableClient::hideKey() {
 void TableClient::routeClick(const ControlRef& c) {
   if (pressRoundButton(*this, c)) return;
   if (chat::routeClick(*this, c) || sound::routeSettingsClick(*this, c)) return;
+  if (PressDialogButton(*this, c)) return;
   if (is(c, kMain, "AnNiu", 2)) {
     pressStartButton();
   } else if (is(c, kMain, "AnNiu", 8) || is(c, kMain, "ImgClose", 0)) {
