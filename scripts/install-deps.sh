@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
   xvfb xauth python3
+  openbox xdotool x11-utils
   microsocks
   espeak-ng sox
 )

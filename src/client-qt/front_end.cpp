@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "advert_fetcher.h"
-#include "form_window.h"
+#include "dialog_windows.h"
 #include "lobby_link.h"
 #include "qt_ports.h"
 #include "qt_sound.h"
@@ -48,10 +48,11 @@ FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine
   client_ = std::make_unique<TableClient>(ports_->ports(), config);
   client_->setPresentation(presentation_);
   window_ = std::make_unique<TableWindow>(*this);
+  dialogs_ = std::make_unique<DialogWindows>(*this, *window_);
 }
 
 // The dialogs go first: they may belong to the table window.
-FrontEnd::~FrontEnd() { forms_.clear(); }
+FrontEnd::~FrontEnd() { dialogs_.reset(); }
 
 void FrontEnd::deliver(const std::function<void(TableClient&)>& event, std::string_view coalesce) {
   if (!client_ || client_->ended()) return;
@@ -75,25 +76,10 @@ void FrontEnd::syncWindows() {
   // where the scene put it once the player has moved it.
   const QPoint offset = main ? window_->pos() - QPoint(static_cast<int>(main->left), static_cast<int>(main->top))
                              : QPoint();
-  bool modalShown = false;
-  for (const Form& form : scene.forms()) {
-    if (form.name == "MainForm") continue;
-    auto it = forms_.find(form.name);
-    if (it == forms_.end()) {
-      if (!form.visible) continue;  // made when first shown
-      it = forms_.emplace(form.name, std::make_unique<FormWindow>(*this, form.name, *window_)).first;
-    }
-    it->second->sync(form, offset);
-    modalShown |= form.visible && form.modal;
-  }
-  // A modal dialog takes the table's input while it shows.
-  if (window_->isEnabled() == modalShown) window_->setEnabled(!modalShown);
+  dialogs_->sync(offset);
 }
 
-FormWindow* FrontEnd::formWindow(std::string_view form) {
-  auto it = forms_.find(form);
-  return it == forms_.end() ? nullptr : it->second.get();
-}
+FormWindow* FrontEnd::formWindow(std::string_view form) { return dialogs_->find(form); }
 
 void FrontEnd::pause(std::chrono::milliseconds duration) {
   QElapsedTimer paused;

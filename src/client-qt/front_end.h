@@ -7,7 +7,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -21,6 +20,7 @@ namespace velmora::client::qt {
 
 class TableWindow;
 class FormWindow;
+class DialogWindows;
 class AdvertFetcher;
 struct PortSet;
 
@@ -64,7 +64,7 @@ class FrontEnd final : public SceneHost {
   ScenePainter painter_;
   std::unique_ptr<AdvertFetcher> adverts_;
   std::unique_ptr<TableWindow> window_;
-  std::map<std::string, std::unique_ptr<FormWindow>, std::less<>> forms_;
+  std::unique_ptr<DialogWindows> dialogs_;
   std::unique_ptr<PortSet> ports_;
   std::unique_ptr<TableClient> client_;
   bool paused_ = false;

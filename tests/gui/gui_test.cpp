@@ -7,204 +7,16 @@
 // connects to the Xvfb display, so no X tool is needed.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QBuffer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPixmap>
-#include <QRect>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
-#include <memory>
 #include <set>
-#include <vector>
+
+#include "gui_fixtures.h"
 
 namespace {
 
-constexpr int kPacketSize = 272;
-
-// Processes events until `done` holds or `ms` pass.
-template <typename F>
-bool WaitFor(F done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-class Xvfb {
- public:
-  // Xvfb picks a free display itself and writes its number to stdout, so
-  // tests running side by side never share a server.
-  bool start(int width, int height) {
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->start("Xvfb", {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height),
-                             "-nolisten", "tcp"});
-    if (!process_->waitForStarted(3000)) return false;
-    QByteArray out;
-    const bool announced = WaitFor([&] {
-      out.append(process_->readAllStandardOutput());
-      return out.contains('\n') || process_->state() != QProcess::Running;
-    }, 10000);
-    bool ok = false;
-    const int display = out.trimmed().toInt(&ok);
-    if (!announced || !ok || process_->state() != QProcess::Running) return false;
-    display_ = QStringLiteral(":%1").arg(display);
-    return true;
-  }
-  ~Xvfb() {
-    if (process_ && process_->state() == QProcess::Running) {
-      process_->terminate();
-      if (!process_->waitForFinished(2000)) process_->kill();
-    }
-  }
-  const QString& display() const { return display_; }
-
- private:
-  std::unique_ptr<QProcess> process_;
-  QString display_;
-};
-
-// Answers the system commands and records the posts.
-class FakeLobby {
- public:
-  bool listen(const QString& path) {
-    QLocalServer::removeServer(path);
-    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
-      while (QLocalSocket* s = server_.nextPendingConnection()) {
-        QObject::connect(s, &QLocalSocket::readyRead, [this, s] { read(s); });
-      }
-    });
-    return server_.listen(path);
-  }
-  std::vector<std::uint32_t> posts;
-
- private:
-  static std::uint32_t U32(const QByteArray& b, int at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-  }
-  void read(QLocalSocket* s) {
-    QByteArray& buffer = buffers_[s];
-    buffer.append(s->readAll());
-    while (buffer.size() >= 16) {
-      const QByteArray frame = buffer.left(16);
-      buffer.remove(0, 16);
-      const std::uint32_t kind = U32(frame, 0);
-      if (kind == 1) posts.push_back(U32(frame, 4));
-      if (kind == 2) {
-        QByteArray reply = frame;
-        reply[0] = 3;
-        s->write(reply);
-        s->flush();
-      }
-    }
-  }
-  QLocalServer server_;
-  std::map<QLocalSocket*, QByteArray> buffers_;
-};
-
-// The advertisement pages: /ad1 a page with a script that must never run or
-// show, /ad2 a picture in a colour the screenshot can find.
-class FakeWebServer {
- public:
-  static constexpr QRgb kAdColour = 0xFFFF8000;
-  bool listen() {
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        QObject::connect(s, &QTcpSocket::readyRead, [this, s] { answer(s); });
-        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-    return server_.listen(QHostAddress::LocalHost, 0);
-  }
-  QString address(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
-  int requests = 0;
-
- private:
-  void answer(QTcpSocket* s) {
-    QByteArray& request = requests_[s];
-    request.append(s->readAll());
-    if (!request.contains("\r\n\r\n")) return;
-    ++requests;
-    QByteArray body, type;
-    if (request.startsWith("GET /ad2")) {
-      QImage image(300, 75, QImage::Format_RGB32);
-      image.fill(kAdColour);
-      QBuffer buffer(&body);
-      buffer.open(QIODevice::WriteOnly);
-      image.save(&buffer, "PNG");
-      type = "image/png";
-    } else {
-      body = "<html><head><script>document.write('SCRIPT RAN')</script></head><body><b>Velmora</b> ad</body></html>";
-      type = "text/html; charset=utf-8";
-    }
-    s->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-             "\r\nConnection: close\r\n\r\n" + body);
-    s->disconnectFromHost();
-  }
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> requests_;
-};
-
-// Accepts the login and answers it with an accepted login result.
-class FakeServer {
- public:
-  bool listen() {
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-          received_.append(s->readAll());
-          if (!answered && received_.size() >= kPacketSize && received_[3] == 18) {
-            login = received_.left(kPacketSize);
-            QByteArray result(kPacketSize, '\0');
-            result[3] = 18;  // login result
-            result[9] = 3;   // missed-turn limit
-            result[11] = 20;  // clock seconds
-            result[15] = 1;  // accepted
-            result.replace(16, adAddress1.size(), adAddress1);    // first advertisement page
-            result.replace(166, adAddress2.size(), adAddress2);  // second
-            s->write(result);
-            s->flush();
-            answered = true;
-          }
-        });
-      }
-    });
-    // The launch line carries the port as a signed 16-bit number, below the
-    // system's ephemeral range, so a free one is searched for from a random start.
-    const quint16 start = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
-    for (int i = 0; i < 500; ++i)
-      if (server_.listen(QHostAddress::LocalHost, static_cast<quint16>(20000 + (start - 20000 + i) % 12760)))
-        return true;
-    return false;
-  }
-  quint16 port() const { return server_.serverPort(); }
-  bool answered = false;
-  QByteArray login;
-  QByteArray adAddress1, adAddress2;
-
- private:
-  QTcpServer server_;
-  QByteArray received_;
-};
+using namespace velmora::gui;
 
 struct ScreenCase {
   int width;
@@ -292,11 +104,7 @@ TEST_P(TableWindowGui, LoggedInTableFillsTheScreen) {
   QDir().mkpath(SCREENSHOT_DIR);
   const QString file = QStringLiteral(SCREENSHOT_DIR "/table-%1.png").arg(screen.name);
   QFile::remove(file);
-  QProcess grab;
-  grab.setProcessEnvironment(env);
-  grab.start(QCoreApplication::applicationFilePath(), {"--grab", file});
-  ASSERT_TRUE(grab.waitForFinished(10000));
-  ASSERT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+  ASSERT_TRUE(GrabScreen(env, file));
 
   velmora.terminate();
   if (!velmora.waitForFinished(3000)) velmora.kill();

@@ -2,6 +2,7 @@
 // its waits, the screen override, the embedded pictures and hit testing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -184,7 +185,9 @@ TEST(ScenePainter, HitTestingFollowsZOrderParentsAndPictureSizes) {
 }  // namespace velmora::client::qt
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The windows are made on Qt's offscreen platform: no display is needed.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
