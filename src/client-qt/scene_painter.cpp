@@ -138,8 +138,10 @@ void ScenePainter::drawText(QPainter& painter, const Control& c, const QRectF& b
   // messages); a one-line label keeps its line.
   if (c.kind == ControlKind::Label && bounds.height() >= 1.8 * QFontMetricsF(FontFor(c.fontSize)).height())
     align = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-  // A dark shadow keeps light captions legible on the felt and the bars.
-  if (Transparent(c.background) && c.kind == ControlKind::Label) {
+  // A dark shadow keeps light captions legible on the felt and the bars;
+  // dark text on a dialog's paper needs none.
+  const bool light = ((c.colour >> 16) & 0xFF) + ((c.colour >> 8) & 0xFF) + (c.colour & 0xFF) > 3 * 128;
+  if (Transparent(c.background) && c.kind == ControlKind::Label && light) {
     painter.setPen(QColor(0, 0, 0, 170));
     painter.drawText(bounds.translated(1, 1), align, text);
   }

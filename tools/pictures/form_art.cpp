@@ -252,6 +252,7 @@ QImage DialogBackground(int width, int height, const QString& title) {
   QPainterPath strip;
   strip.addRoundedRect(QRectF(1.5, 1.5, width - 3, 26), 10, 10);
   strip.addRect(QRectF(1.5, 14, width - 3, 14));
+  strip.setFillRule(Qt::WindingFill);  // the overlap of the two parts is strip too
   p.drawPath(strip.simplified());
   DrawFittedText(p, QRectF(10, 2, width - 20, 24), title, palette::kGold, 16);
   return image;
