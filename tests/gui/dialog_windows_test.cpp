@@ -167,7 +167,7 @@ TEST(DialogWindows, DialogsOpenAndCloseAndTheTitleStripMovesTheTable) {
       {8, "退出", {300, 150}, {197, 121}, "dialog-exit"},
       {5, "战绩板", {480, 320}, {462, 13}, "dialog-score"},
       {6, "英雄榜", {480, 320}, {462, 13}, "dialog-history"},
-      {3, "音效设置", {260, 230}, {77, 201}, "dialog-sound"},
+      {3, "音效设置", {260, 200}, {77, 175}, "dialog-sound"},
       {1, "聊天", {340, 228}, {308, 212}, "dialog-chat"},
   };
   for (const Case& c : cases) {

@@ -63,7 +63,7 @@ TEST(DialogLayout, PlacesFollowTheirBehaviours) {
       EXPECT_DOUBLE_EQ(f.left + f.width / 2, 512) << name;
       EXPECT_DOUBLE_EQ(f.top + f.height / 2, 384) << name;
     }
-    // Chat history: from 0.30 of the table's width and 0.66 of its height.
+    // Chat history: from 0.30 of the window's width and 0.66 of its height.
     EXPECT_DOUBLE_EQ(t.form("Talk").left, 0.30 * 1024);
     EXPECT_DOUBLE_EQ(t.form("Talk").top, 0.66 * 768);
     // Sound settings above the lower right corner, clear of the bottom bar.
@@ -85,8 +85,8 @@ TEST(DialogLayout, PlacesFollowTheirBehaviours) {
   {
     // Framed: measured from the table surface inside the frame.
     Laid t({1280, 1024});
-    EXPECT_DOUBLE_EQ(t.form("Talk").left, 8 + 0.30 * 1024);
-    EXPECT_DOUBLE_EQ(t.form("Talk").top, 20 + 0.66 * 768);
+    EXPECT_DOUBLE_EQ(t.form("Talk").left, 0.30 * 1040);
+    EXPECT_DOUBLE_EQ(t.form("Talk").top, 0.66 * 796);
     EXPECT_DOUBLE_EQ(t.form("frmExit").left + t.form("frmExit").width / 2, 520);
   }
 }

@@ -288,7 +288,7 @@ QImage DrawFormPicture(int id) {
     case ids::kScoreDialog: return DialogBackground(480, 320, "战绩板");
     case ids::kHistoryDialog: return DialogBackground(480, 320, "英雄榜");
     case ids::kInfoDialog: return DialogBackground(260, 200, "玩家信息");
-    case ids::kSoundDialog: return DialogBackground(260, 230, "音效设置");
+    case ids::kSoundDialog: return DialogBackground(260, 200, "音效设置");
     case ids::kReconnectDialog: return DialogBackground(300, 140, "重新连接");
     case ids::kChooserDialog: return DialogBackground(360, 220, "选择牌型");
     case ids::kQuickReplyDialog: return DialogBackground(200, 260, "短语");

@@ -30,7 +30,7 @@ constexpr std::array<DialogPlan, 11> kDialogs{{
     {"Score", "战绩板", 480, 320, pictures::kScoreDialog},
     {"Hero", "英雄榜", 480, 320, pictures::kHistoryDialog},
     {"Information", "玩家信息", 260, 200, pictures::kInfoDialog},
-    {"VosSet", "音效设置", 260, 230, pictures::kSoundDialog},
+    {"VosSet", "音效设置", 260, 200, pictures::kSoundDialog},
     {"frmSelect", "选择牌型", 360, 220, pictures::kChooserDialog},
     {"ChuPai", "出牌非法", 200, 90, pictures::kNoticeDialog},
 }};
@@ -142,21 +142,6 @@ void InformationPanel(Scene& scene) {
   }
 }
 
-void SoundSettings(Scene& scene, const PictureTables& pictures) {
-  static constexpr std::array<const char*, 4> kToggles{"背景音乐", "系统声音", "功能声音", "牌桌颜色"};
-  for (int i = 0; i < 4; ++i) {
-    const double top = kTitleStrip + 8 + 36 * i;
-    Text(Place(scene, "VosSet", "Image1", i, ControlKind::Label, 30, top, 110, 30), kToggles[i], 11, kInk);
-    Picture(Place(scene, "VosSet", "Command2", i, ControlKind::Button, 160, top, 65, 30),
-            pictures.dialogButtonPictures[i < 3 ? 4 : 7]);
-  }
-  const double buttonsTop = kTitleStrip + 8 + 36 * 4 + 6;
-  Picture(Place(scene, "VosSet", "Command1", 0, ControlKind::Button, 45, buttonsTop, 65, 30),
-          pictures.dialogButtonPictures[0]);
-  Picture(Place(scene, "VosSet", "Command1", 1, ControlKind::Button, 150, buttonsTop, 65, 30),
-          pictures.dialogButtonPictures[2]);
-}
-
 void Notice(Scene& scene) {
   Control& label = Place(scene, "ChuPai", "Label1", 0, ControlKind::Label, 20, kTitleStrip + 8, 160, 40);
   Text(label, "出牌非法", 14, kWarning);
@@ -175,16 +160,11 @@ void PlaceDialogs(Scene& scene, const TableGeometry& g) {
   for (const char* centred : {"frmExit", "frmOtherExit", "frmReconnect", "Score", "Hero", "frmSelect", "ChuPai"})
     CentreOverTable(scene, scene.form(centred));
 
-  // The chat history below the middle of the table; on small screens a
-  // little higher and further left, measured from the screen's corner.
+  // The chat history below the middle of the window, where the chat puts
+  // it when it opens; the sound settings lay out their own controls.
   Form& talk = scene.form("Talk");
-  if (s < 1) {
-    talk.left = 0.22 * g.tableWidth;
-    talk.top = 0.60 * g.tableHeight;
-  } else {
-    talk.left = tableLeft + 0.30 * g.tableWidth;
-    talk.top = tableTop + 0.66 * g.tableHeight;
-  }
+  talk.left = main.left + main.width * (s < 1 ? 0.22 : 0.30);
+  talk.top = main.top + main.height * (s < 1 ? 0.60 : 0.66);
   // The phrase lists open upwards from the phrase buttons.
   Form& quickReply = scene.form("huifu");
   quickReply.left = tableLeft + 640 * s;
@@ -247,7 +227,6 @@ void LayoutDialogs(Scene& scene, const PictureTables& pictures, const TableGeome
   ScoreSheet(scene);
   History(scene);
   InformationPanel(scene);
-  SoundSettings(scene, pictures);
   Notice(scene);
   PlaceDialogs(scene, g);
 }
