@@ -148,12 +148,6 @@ TEST_F(TableButtons, EveryDialogButtonOpensAndClosesItsDialog) {
   EXPECT_FALSE(client->scene().form("frmExit").visible);
 }
 
-TEST_F(TableButtons, TheIllegalPlayNoticeClosesFromItsLabel) {
-  client->scene().form("ChuPai").visible = true;
-  click("ChuPai", "Label1");
-  EXPECT_FALSE(client->scene().form("ChuPai").visible);
-}
-
 TEST_F(TableButtons, InformationPageOpensInTheBrowser) {
   click("MainForm", "AnNiu", 7);
   EXPECT_EQ(fake.window.webAddresses, std::vector<std::string>{"www.velmora.example/gameinfo/qtrnx/index.php"});

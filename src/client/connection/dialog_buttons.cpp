@@ -5,8 +5,7 @@
 namespace velmora::client {
 
 bool PressDialogButton(TableClient& client, const ControlRef& c) {
-  const bool closes = ((c.form == "Score" || c.form == "Hero") && c.name == "Image1" && c.index == 0) ||
-                      (c.form == "ChuPai" && c.name == "Label1" && c.index == 0);
+  const bool closes = (c.form == "Score" || c.form == "Hero") && c.name == "Image1" && c.index == 0;
   if (closes) client.scene().form(c.form).visible = false;
   return closes;
 }

@@ -1,5 +1,5 @@
-// The close controls of the score sheet, the history and the illegal-play
-// notice. (The chat history and the sound settings route their own.)
+// The close controls of the score sheet and the history. (The chat history,
+// the sound settings and the playing phase's dialogs route their own.)
 #pragma once
 
 namespace velmora::client {
