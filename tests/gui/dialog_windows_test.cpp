@@ -29,8 +29,10 @@ QString Shot(const char* name) {
 class DesktopTable {
  public:
   bool start(int width, int height) {
-    if (!x_.start(width, height) || !wm_.start(x_.display())) return false;
-    if (!folder_.isValid() || !lobby_.listen(folder_.filePath("lobby")) || !server.listen()) return false;
+    if (!x_.start(width, height)) return fail("Xvfb did not start");
+    if (!wm_.start(x_.display())) return fail("the window manager did not come up: " + wm_.output().toStdString());
+    if (!folder_.isValid() || !lobby_.listen(folder_.filePath("lobby")) || !server.listen())
+      return fail("the fake lobby or server did not listen");
     env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", x_.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -39,10 +41,14 @@ class DesktopTable {
     env.remove("VELMORA_SCREEN");
     velmora.setProcessEnvironment(env);
     velmora.start(VELMORA_BIN, {QStringLiteral("alice$code123$127.0.0.1$%1$桌子 8$0$$0$$$").arg(server.port())});
-    if (!velmora.waitForStarted(5000)) return false;
-    return WaitFor([&] { return velmora.state() != QProcess::Running || (server.answered && table()); }, 15000) &&
-           velmora.state() == QProcess::Running;
+    if (!velmora.waitForStarted(5000)) return fail("velmora did not start");
+    const bool up =
+        WaitFor([&] { return velmora.state() != QProcess::Running || (server.answered && table()); }, 20000) &&
+        velmora.state() == QProcess::Running;
+    return up || fail("velmora did not log in and show its table: " + velmora.readAllStandardError().toStdString());
   }
+  // Why start() failed.
+  std::string failure;
   ~DesktopTable() {
     velmora.terminate();
     if (!velmora.waitForFinished(3000)) velmora.kill();
@@ -57,6 +63,10 @@ class DesktopTable {
     x({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
   std::vector<std::uint32_t>& posts() { return lobby_.posts; }
+  bool fail(std::string why) {
+    failure = std::move(why);
+    return false;
+  }
   // The window manager's state of the table window, shown or not.
   QByteArray tableWindowState() const {
     QByteArray state;
@@ -94,7 +104,7 @@ QByteArray GameEnd() {
 TEST(DialogWindows, GameEndDialogIsSeenWhileTheTableIsMinimised) {
   if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox or the X tools are missing";
   DesktopTable t;
-  ASSERT_TRUE(t.start(1024, 768)) << t.velmora.readAllStandardError().toStdString();
+  ASSERT_TRUE(t.start(1024, 768)) << t.failure;
   WaitFor([] { return false; }, 500);
   ASSERT_TRUE(t.server.send(GameEnd()));
 
@@ -150,7 +160,7 @@ QPoint RowButton(QPoint window, int index) {
 TEST(DialogWindows, DialogsOpenAndCloseAndTheTitleStripMovesTheTable) {
   if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox or the X tools are missing";
   DesktopTable t;
-  ASSERT_TRUE(t.start(1280, 1024)) << t.velmora.readAllStandardError().toStdString();
+  ASSERT_TRUE(t.start(1280, 1024)) << t.failure;
   WaitFor([] { return false; }, 500);
   std::optional<XWindow> table = t.table();
   ASSERT_TRUE(table.has_value());

@@ -234,7 +234,17 @@ class WindowManager {
     if (!process_->waitForStarted(3000)) return false;
     display_ = display;
     // Up once it has announced itself on the root window.
-    return WaitFor([&] { return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10000);
+    // A loaded machine may take a while.
+    return WaitFor([&] {
+      if (process_->state() != QProcess::Running) return true;
+      if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+      QThread::msleep(100);  // asked a few times a second, not in a busy loop
+      return false;
+    }, 25000) && process_->state() == QProcess::Running;
+  }
+  // What the window manager said, for a failure's report.
+  QByteArray output() const {
+    return process_ ? process_->readAllStandardError() + process_->readAllStandardOutput() : QByteArray();
   }
   ~WindowManager() {
     if (process_ && process_->state() == QProcess::Running) {
