@@ -22,7 +22,10 @@ class CallingTable {
   // `seat` is asked now: the table starts its clock (the client's clock plus
   // grace) and lets a bot answer after its think delay.
   virtual void askSeat(int seat, std::chrono::seconds clientClock) = 0;
-  virtual void landlordChosen(int seat, std::int64_t baseScore) = 0;
+  // The three cards the landlord will take.
+  virtual std::span<const cards::CardValue, 3> bottomCards() const = 0;
+  // `reveal` is the protocol's landlord packet, sent to all; the play begins.
+  virtual void landlordChosen(int seat, std::int64_t baseScore, const wire::Packet& reveal) = 0;
   // Everybody declined: the round is dropped and dealt again.
   virtual void abandonCalling() = 0;
 };
@@ -39,6 +42,10 @@ class CallingProtocol {
   virtual void botAnswer(int seat, std::span<const cards::CardValue> hand) = 0;
   virtual int askedSeat() const = 0;
 };
+
+// The protocol of table `tableId`: the settings' protocol, or with mixed
+// calling every protocol in turn by table number.
+CallingKind callingKindOf(int tableId, const TableSettings& settings);
 
 std::unique_ptr<CallingProtocol> makeCallingProtocol(CallingKind kind, CallingTable& table,
                                                      const TableSettings& settings);

@@ -138,6 +138,29 @@ Packet landlordByCall(int landlordSeat, std::span<const CardValue, 3> bottom, st
   return p;
 }
 
+Packet bidOpens(int firstBidder) {
+  Packet p = make(Command::ScoreBidding, firstBidder);
+  p.setSubCommand(kBidOpens);
+  return p;
+}
+
+Packet bidAnnounced(int bidderSeat, int bid) {
+  Packet p = make(Command::ScoreBidding, bidderSeat);
+  p[11] = static_cast<std::uint8_t>(bid);
+  p.setSubCommand(kBidAnnounced);
+  return p;
+}
+
+Packet landlordByBid(int landlordSeat, int bid, std::span<const CardValue, 3> bottom) {
+  // 6 landlord; 11 the winning bid, which is the round's base score; 15 = 1;
+  // 16..27 bottom cards.
+  Packet p = make(Command::ScoreBidding, landlordSeat);
+  p[11] = static_cast<std::uint8_t>(bid);
+  p.setSubCommand(kBidLandlord);
+  writeCards(p, 16, bottom, 3);
+  return p;
+}
+
 Packet playRelay(int actorSeat, int next, bool newTrick, std::span<const CardValue> cards, int comboType) {
   // 6 actor; 11 next; 15 = 1 new trick; 16 wild cards played; 17 count;
   // 18 ComboType; 20+4j the cards.

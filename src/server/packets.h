@@ -62,6 +62,16 @@ Packet callQuestion(int askedSeat, int gaveUpSeat);
 Packet callAbandoned(int lastGaveUpSeat);
 Packet landlordByCall(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore);
 
+// Command 4, score bidding. Byte 15: 2 opens naming the first bidder, 0
+// announces a bid (byte 11; 0 is a pass) and passes the turn on, 1 names the
+// landlord with the winning bid and the bottom cards.
+inline constexpr std::uint8_t kBidAnnounced = 0;
+inline constexpr std::uint8_t kBidLandlord = 1;
+inline constexpr std::uint8_t kBidOpens = 2;
+Packet bidOpens(int firstBidder);
+Packet bidAnnounced(int bidderSeat, int bid);
+Packet landlordByBid(int landlordSeat, int bid, std::span<const CardValue, 3> bottom);
+
 // Command 6. `cards` carry the stood-for rank of wild cards in their byte 0.
 Packet playRelay(int actorSeat, int nextSeat, bool newTrick, std::span<const CardValue> cards, int comboType);
 

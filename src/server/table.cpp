@@ -22,7 +22,7 @@ constexpr std::uint8_t kPlay = 2;
 
 Table::Table(int id, const TableSettings& settings, Scheduler& scheduler, TableHost& host, std::uint64_t seed)
     : id_(id), settings_(settings), scheduler_(scheduler), host_(host), random_(seed) {
-  calling_ = makeCallingProtocol(settings_.calling, *this, settings_);
+  calling_ = makeCallingProtocol(callingKindOf(id, settings_), *this, settings_);
 }
 
 Table::~Table() {
@@ -235,13 +235,17 @@ void Table::askSeat(int seat, std::chrono::seconds clientClock) {
   if (seats_[seat].bot) actAfterThink(seat);
 }
 
-void Table::landlordChosen(int seat, std::int64_t baseScore) {
+std::span<const cards::CardValue, 3> Table::bottomCards() const {
+  return std::span<const cards::CardValue, 3>(deal_.bottom.data(), 3);
+}
+
+void Table::landlordChosen(int seat, std::int64_t baseScore, const wire::Packet& reveal) {
   cancelTurnTimers();
   landlord_ = seat;
   roundBaseScore_ = std::clamp<std::int64_t>(baseScore, 0, kMaxBaseScore);
   Seat& s = seats_[seat];
   for (auto card : deal_.bottom) s.cards[s.count++] = card;
-  broadcast(landlordByCall(seat, deal_.bottom, static_cast<std::uint16_t>(roundBaseScore_)));
+  broadcast(reveal);
   phase_ = Phase::Playing;
   last_ = cards::LastPlay{};
   lastOwner_ = seat;
@@ -265,11 +269,21 @@ void Table::abandonCalling() {
 void Table::startTurn(int seat) {
   cancelTurnTimers();
   turn_ = seat;
-  turnTimer_ = scheduler_.after(std::chrono::seconds(settings_.turnClockSeconds + settings_.graceSeconds), [this, seat] {
+  turnTimer_ = scheduler_.after(playClock(seat), [this, seat] {
     turnTimer_ = 0;
     onTurnClock(seat);
   });
   if (seats_[seat].bot) actAfterThink(seat);
+}
+
+// The table client sets its play clock back to 20 s whenever its window is
+// restored, whatever the login result said; acting for a human before that
+// clock runs out would play a card the client still offers.
+std::chrono::seconds Table::playClock(int seat) const {
+  constexpr int kClientRestoredClockSeconds = 20;
+  const int client = seats_[seat].bot ? settings_.turnClockSeconds
+                                      : std::max(settings_.turnClockSeconds, kClientRestoredClockSeconds);
+  return std::chrono::seconds(client + settings_.graceSeconds);
 }
 
 void Table::actAfterThink(int seat) {

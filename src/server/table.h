@@ -107,7 +107,8 @@ class Table final : private CallingTable {
   // CallingTable
   void broadcast(const wire::Packet& packet) override;
   void askSeat(int seat, std::chrono::seconds clientClock) override;
-  void landlordChosen(int seat, std::int64_t baseScore) override;
+  std::span<const cards::CardValue, 3> bottomCards() const override;
+  void landlordChosen(int seat, std::int64_t baseScore, const wire::Packet& reveal) override;
   void abandonCalling() override;
 
   void sendTo(int seat, const wire::Packet& packet);
@@ -118,6 +119,7 @@ class Table final : private CallingTable {
   void markReady(int seat);
   void startRound();
   void startTurn(int seat);
+  std::chrono::seconds playClock(int seat) const;
   void actAfterThink(int seat);
   void onTurnClock(int seat);
   void onPlayPacket(int seat, const wire::Packet& packet);
