@@ -47,6 +47,7 @@ void BM_BotOnlyRounds(benchmark::State& state) {
   settings.botThinkMs = 0;
   settings.redealMs = 0;
   settings.wildCardCount = static_cast<int>(state.range(0));
+  settings.calling = static_cast<CallingKind>(state.range(1));
   ManualScheduler scheduler;
   QuietHost host;
   Table table(0, settings, scheduler, host, 20261212);
@@ -62,6 +63,10 @@ void BM_BotOnlyRounds(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["deals_per_round"] = static_cast<double>(deals) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_BotOnlyRounds)->Arg(0)->Arg(4)->ArgName("wild_cards")->Unit(benchmark::kMicrosecond);
+// Calling protocol 0 = call the landlord, 1 = score bidding.
+BENCHMARK(BM_BotOnlyRounds)
+    ->ArgsProduct({{0, 4}, {0, 1}})
+    ->ArgNames({"wild_cards", "calling"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
