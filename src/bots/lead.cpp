@@ -1,94 +1,88 @@
 #include "bots/lead.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace velmora::bots {
 namespace {
 
 using cards::ComboType;
-using cards::Reading;
+using cards::Move;
 
-struct Shape {
-  ComboType type;
-  int g;  // cards per chain rank
-  int a;  // attachments per group
-  int minLength;
-  int maxLength;
-};
-
-// Every shape a bot leads with; bombs are kept for answering.
-constexpr Shape kShapes[] = {
-    {ComboType::Single, 1, 0, 1, 1},        {ComboType::Pair, 2, 0, 1, 1},
-    {ComboType::Triple, 3, 0, 1, 6},        {ComboType::TripleWithSingle, 3, 1, 1, 5},
-    {ComboType::Straight, 1, 0, 5, 12},     {ComboType::PairStraight, 2, 0, 3, 10},
-};
-
-// How glad the bot is to get rid of a card of this rank on a lead.
-int ShedValue(int rank, bool wild) {
-  if (wild) return -4;
-  if (rank <= 10) return 3;
-  if (rank <= 14) return 1;
-  return -3;
+bool SpendsControl(const Move& m) {
+  return (m.type == ComboType::Single || m.type == ComboType::Pair) && cards::KeyRankOf(m) >= cards::kRankTwo;
 }
 
-int LeadScore(const PlayChoice& c, const cards::RankCounts& counts, int fewestOpponentCards) {
-  int score = 0, top = 0;
-  for (int j = 0; j < c.count; ++j) {
-    int rank = cards::EffectiveRankOf(c.cards[j]);
-    score += ShedValue(cards::RankOf(c.cards[j]), cards::IsWild(c.cards[j]));
-    top = std::max(top, rank);
-    if (!cards::IsWild(c.cards[j]) && rank <= 15 && counts[rank] == 4) score -= 20;  // keeps bombs whole
-  }
-  if (fewestOpponentCards == 1 && c.count == 1) score -= 10;
-  // Among equally good leads the lower one goes first.
-  return score * 32 - top;
-}
-
-bool PlayWholeHand(const PlayView& view, PlayChoice& out) {
-  if (view.hand.empty() || view.hand.size() > cards::kMaxPlayCards) return false;
-  std::array<CardValue, cards::kMaxPlayCards> sorted{};
-  int n = 0;
-  for (CardValue c : view.hand)
-    if (!cards::IsWild(c)) sorted[n++] = c;
-  for (CardValue c : view.hand)
-    if (cards::IsWild(c)) sorted[n++] = c;
-  cards::ReadingTable table;
-  if (cards::ClassifyPlay(ComboType::None, std::span(sorted.data(), n), view.wild, table) == 0) return false;
-  for (int i = 0; i < table.count; ++i)
-    if (CardsForReading(table.rows[i], view.hand, out) && IsLegal(out, view.wild, view.last)) return true;
-  return false;
+int RestCost(const Situation& s, const Move& m) {
+  cards::RankCounts rest = s.hand;
+  cards::RemoveMove(m, rest);
+  return PlanCost(PlanHand(rest));
 }
 
 }  // namespace
 
-PlayChoice ChooseLead(const PlayView& view) {
-  PlayChoice best;
-  if (PlayWholeHand(view, best)) return best;
-
-  const cards::RankCounts counts = cards::RankCountsOf(view.hand);
-  const int handSize = static_cast<int>(view.hand.size());
-  int bestScore = -(1 << 30);
-  cards::HintTable hints;
-  for (const Shape& shape : kShapes) {
-    for (int length = shape.minLength; length <= shape.maxLength; ++length) {
-      const int n = length * (shape.g + shape.a);
-      if (n > handSize) break;
-      const int maxRank = shape.type == ComboType::Single ? 17 : (length == 1 ? 15 : 14);
-      hints.count = 0;
-      cards::RankCounts work = counts;
-      cards::FindHints(shape.type, n, shape.g, shape.a, length, 3, maxRank, work, view.wild.wildRank, hints);
-      for (int i = 0; i < hints.count; ++i) {
-        PlayChoice candidate;
-        if (!CardsForReading(hints.rows[i], view.hand, candidate)) continue;
-        int score = LeadScore(candidate, counts, view.fewestOpponentCards);
-        if (score > bestScore && IsLegal(candidate, view.wild, view.last)) {
-          bestScore = score;
-          best = candidate;
-        }
+const Move* ChooseLead(const Situation& s, std::span<const Move> moves) {
+  const PlayView& v = s.view;
+  // A fellow farmer with one card left, playing next, gets the lowest single.
+  if (s.farmer && v.partnerPlaysNext && v.partnerCards == 1) {
+    const Move* lowest = nullptr;
+    for (const Move& m : moves) {
+      if (m.type == ComboType::Single && (lowest == nullptr || cards::KeyRankOf(m) < cards::KeyRankOf(*lowest))) {
+        lowest = &m;
       }
+    }
+    if (lowest != nullptr) return lowest;
+  }
+  const Move* best = nullptr;
+  int bestCost = std::numeric_limits<int>::max();
+  for (const Move& m : moves) {
+    const int key = cards::KeyRankOf(m);
+    int cost = 2 * RestCost(s, m) + key;
+    cost += 6 * m.wildCount;
+    if (cards::IsBomb(m.type) || m.type == ComboType::Rocket) cost += 40;
+    if (SpendsControl(m)) cost += 12;
+    // An opponent with one card left beats any single it can; two cards, a pair.
+    if (v.fewestOpponentCards == 1 && m.type == ComboType::Single && s.BeatenWithoutBomb(m)) cost += 60 - 2 * key;
+    if (v.fewestOpponentCards == 2 && m.type == ComboType::Pair && s.BeatenWithoutBomb(m)) cost += 30 - key;
+    // A fellow farmer with a pair left is fed a low pair.
+    if (s.farmer && v.partnerPlaysNext && v.partnerCards == 2 && m.type == ComboType::Pair) cost -= 60 - 2 * key;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = &m;
     }
   }
   return best;
+}
+
+const Move* ChooseAnswer(const Situation& s, std::span<const Move> moves) {
+  const PlayView& v = s.view;
+  if (v.lastByPartner) return nullptr;
+  const int danger = v.fewestOpponentCards;
+  const int baseCost = PlanCost(s.plan);
+  const Move* best = nullptr;
+  int bestCost = std::numeric_limits<int>::max();
+  for (const Move& m : moves) {
+    const bool bomb = cards::IsBomb(m.type) || m.type == ComboType::Rocket;
+    cards::RankCounts rest = s.hand;
+    cards::RemoveMove(m, rest);
+    const HandPlan restPlan = PlanHand(rest);
+    // Bombs wait for an opponent close to going out or for the end of the
+    // bot's own hand.
+    if (bomb && danger > 4 && restPlan.plays > 2) continue;
+    int cost = PlanCost(restPlan) - baseCost + cards::KeyRankOf(m) / 2 + 5 * m.wildCount;
+    if (bomb) cost += 14;
+    if (SpendsControl(m)) cost += 6;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = &m;
+    }
+  }
+  if (best == nullptr) return nullptr;
+  // Whether the answer is worth its cost: always when an opponent is near
+  // the end, hardly ever when it tears the hand apart.
+  int threshold = s.farmer ? 8 : 10;
+  if (danger <= 2) threshold = std::numeric_limits<int>::max();
+  else if (danger <= 5) threshold += 10;
+  return bestCost <= threshold ? best : nullptr;
 }
 
 }  // namespace velmora::bots

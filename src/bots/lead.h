@@ -1,12 +1,17 @@
-// Choosing a lead: the combination that sheds the most low cards.
+// Choosing a lead and an answer among the legal moves.
 #pragma once
 
-#include "bots/policy.h"
+#include <span>
+
+#include "bots/situation.h"
 
 namespace velmora::bots {
 
-// A lead for view.hand; may return a pass when the hand offers nothing, in
-// which case the caller falls back to SmallestSingle.
-PlayChoice ChooseLead(const PlayView& view);
+// The lead that leaves the easiest hand behind, low cards first, bombs and
+// control cards kept, a fellow farmer about to go out fed a low card.
+const cards::Move* ChooseLead(const Situation& s, std::span<const cards::Move> moves);
+
+// The cheapest answer worth its cost, or nullptr for a pass.
+const cards::Move* ChooseAnswer(const Situation& s, std::span<const cards::Move> moves);
 
 }  // namespace velmora::bots

@@ -2,50 +2,24 @@
 
 #include <algorithm>
 
+#include "bots/endgame.h"
 #include "bots/lead.h"
 
 namespace velmora::bots {
 namespace {
 
 using cards::ComboType;
+using cards::Move;
 using cards::Reading;
-
-bool EmptiesHand(const PlayChoice& c, std::span<const CardValue> hand) {
-  return !c.pass && c.count == static_cast<int>(hand.size());
-}
-
-// Lower is cheaper: the rank that decides the play, wild cards spent on it,
-// and natural four-of-a-kinds broken up.
-int FollowCost(const Reading& hint, std::span<const CardValue> hand) {
-  int cost = 0;
-  for (int j = 0; j < hint.cardCount; ++j) cost = std::max<int>(cost, hint.positionRanks[j]);
-  cost += 8 * hint.wildCount;
-  cards::RankCounts counts = cards::RankCountsOf(hand);
-  for (int j = 0; j < hint.cardCount; ++j) {
-    int r = hint.positionRanks[j];
-    if (r >= 3 && r <= 15 && counts[r] == 4 && !cards::IsBomb(hint.type)) {
-      cost += 20;
-      break;
-    }
-  }
-  return cost;
-}
 
 }  // namespace
 
 int HandStrength(std::span<const CardValue> hand) {
-  cards::RankCounts counts = cards::RankCountsOf(hand);
-  int score = 0;
-  score += 4 * counts[cards::kBigJoker] + 3 * counts[cards::kSmallJoker];
-  if (counts[cards::kBigJoker] && counts[cards::kSmallJoker]) score += 2;
-  score += 2 * counts[cards::kRankTwo] + counts[cards::kRankAce];
-  score += 3 * counts[0];
-  for (int r = 3; r <= 15; ++r)
-    if (counts[r] == 4) score += 6;
-  return score;
+  const HandPlan plan = PlanHand(cards::RankCountsOf(hand));
+  return 3 * plan.controls - plan.plays;
 }
 
-bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 10; }
+bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 3; }
 
 PlayChoice SmallestSingle(std::span<const CardValue> hand) {
   PlayChoice choice;
@@ -83,36 +57,46 @@ bool IsLegal(const PlayChoice& choice, const cards::WildFacts& wild, const cards
   return row >= 0 && cards::MayPlayOver(table.rows[row], last);
 }
 
+PlayChoice ChoiceOf(const Move& move, std::span<const CardValue> hand) {
+  PlayChoice choice;
+  const int n = cards::CardsOfMove(move, hand, choice.cards);
+  if (n == 0) return choice;
+  choice.pass = false;
+  choice.type = move.type;
+  choice.count = n;
+  return choice;
+}
+
 PlayChoice ChoosePlay(const PlayView& view) {
-  if (view.last.type == ComboType::None) {
-    PlayChoice lead = ChooseLead(view);
-    return IsLegal(lead, view.wild, view.last) ? lead : SmallestSingle(view.hand);
+  const bool leading = view.last.type == ComboType::None;
+  auto fallback = [&] { return leading ? SmallestSingle(view.hand) : PlayChoice{}; };
+  if (view.hand.empty() || view.hand.size() > static_cast<std::size_t>(cards::kMaxPlayCards)) return fallback();
+
+  const Situation s(view);
+  thread_local std::array<Move, cards::kMaxMoves> buffer;
+  const int n = std::min(cards::GenerateMoves(view.hand, view.wild, view.last, buffer), cards::kMaxMoves);
+  const std::span<const Move> moves(buffer.data(), static_cast<std::size_t>(n));
+  if (moves.empty()) return fallback();
+
+  // A move that empties the hand wins the round.
+  for (const Move& m : moves) {
+    if (m.cardCount == s.handSize) return ChoiceOf(m, view.hand);
   }
-
-  cards::HintTable hints;
-  cards::BuildHints(view.last, view.hand, view.wild.wildRank, hints);
-  const bool opponentGoingOut = !view.lastByPartner && view.fewestOpponentCards <= 2;
-
-  PlayChoice best;
-  int bestCost = 1 << 30;
-  for (int i = 0; i < hints.count; ++i) {
-    const Reading& hint = hints.rows[i];
-    PlayChoice candidate;
-    if (!CardsForReading(hint, view.hand, candidate)) continue;
-    if (!IsLegal(candidate, view.wild, view.last)) continue;
-    const bool winsHand = EmptiesHand(candidate, view.hand);
-    if (winsHand) return candidate;
-    const bool lastIsBomb = cards::IsBomb(view.last.type);
-    if (cards::IsBomb(hint.type) && !lastIsBomb && !opponentGoingOut) continue;
-    if (lastIsBomb && !opponentGoingOut) continue;
-    if (view.lastByPartner) continue;
-    int cost = FollowCost(hint, view.hand) + (cards::IsBomb(hint.type) ? 100 : 0);
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = candidate;
+  // Near the end: a move nobody can beat after which the rest plays out.
+  if (s.plan.plays <= 4) {
+    int budget = kEndgameWork;
+    for (const Move& m : moves) {
+      if (--budget < 0) break;
+      if (!s.Unbeatable(m)) continue;
+      cards::RankCounts rest = s.hand;
+      cards::RemoveMove(m, rest);
+      if (WinsOut(s, rest, 2, budget)) return ChoiceOf(m, view.hand);
     }
   }
-  return best;  // a pass when nothing was chosen
+  const Move* chosen = leading ? ChooseLead(s, moves) : ChooseAnswer(s, moves);
+  if (chosen == nullptr) return fallback();
+  const PlayChoice choice = ChoiceOf(*chosen, view.hand);
+  return choice.pass ? fallback() : choice;
 }
 
 }  // namespace velmora::bots

@@ -13,8 +13,8 @@ namespace velmora::bots {
 
 using cards::CardValue;
 
-// Calls the landlord role with a strong hand: jokers, 2s, wild cards and
-// bombs count towards it.
+// Calls the landlord role with a strong hand: few plays to empty it, and
+// jokers, 2s, wild cards and bombs to win the lead back.
 int HandStrength(std::span<const CardValue> hand);
 bool WantsLandlord(std::span<const CardValue> hand);
 
@@ -24,6 +24,13 @@ struct PlayView {
   cards::LastPlay last;             // type None: the bot leads
   bool lastByPartner = false;       // the play to beat is a fellow farmer's
   int fewestOpponentCards = 20;     // the smallest hand among the bot's opponents
+  // What a table may also tell (the arena does; left at these defaults the
+  // bot plays without it):
+  bool rolesKnown = false;          // isLandlord and the partner fields are meaningful
+  bool isLandlord = false;
+  int partnerCards = 0;             // a farmer's fellow farmer's hand size
+  bool partnerPlaysNext = false;    // the fellow farmer plays right after the bot
+  std::span<const CardValue> played;  // every card played so far in the round
 };
 
 struct PlayChoice {
@@ -34,7 +41,12 @@ struct PlayChoice {
   std::array<CardValue, cards::kMaxPlayCards> cards{};
 };
 
+// The bot's play: a pass only when following. Decides within a fixed budget
+// (the endgame search stops after a bounded number of positions).
 PlayChoice ChoosePlay(const PlayView& view);
+
+// The move as a PlayChoice: the hand's cards in position order.
+PlayChoice ChoiceOf(const cards::Move& move, std::span<const CardValue> hand);
 
 // The move made for a player who lets the clock run out, and the bot's last
 // resort: when leading, the smallest single (a wild card stands for itself);

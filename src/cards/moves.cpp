@@ -106,6 +106,9 @@ class Generator {
 
   int found() const { return found_; }
 
+  // Stops the search once this many moves are found.
+  void StopAt(int count) { stopAt_ = count; }
+
   void Lead() {
     Singles();
     Pairs();
@@ -153,7 +156,7 @@ class Generator {
       default:
         break;
     }
-    if (Code(last.type) <= Code(ComboType::HardBomb)) {
+    if (Code(last.type) <= Code(ComboType::HardBomb) && !Done()) {
       Bombs();
       Rocket();
     }
@@ -176,6 +179,8 @@ class Generator {
     if (found_ < static_cast<int>(out_.size())) out_[static_cast<std::size_t>(found_)] = m;
     ++found_;
   }
+
+  bool Done() const { return found_ >= stopAt_; }
 
   void Singles() {
     ForEachRank(Held(1), [&](int r) { Emit(MakeMove(ComboType::Single, r, 1, 1, 0, NaturalBits(r, 1))); });
@@ -234,6 +239,7 @@ class Generator {
   // the rest, at most hw_ wild cards in all.
   template <typename Each>
   void FillChain(int s, int L, int g, int minNatural, int i, std::uint64_t bits, int wilds, Each&& each) {
+    if (Done()) return;
     if (i == L) {
       each(bits, wilds);
       return;
@@ -278,6 +284,7 @@ class Generator {
   // [low, high], ascending rank, at most `perRank` of one rank.
   template <typename Each>
   void Attach(int low, int high, int count, int perRank, int r, std::uint64_t bits, Each&& each) {
+    if (Done()) return;
     if (count == 0) {
       each(bits);
       return;
@@ -364,6 +371,7 @@ class Generator {
   int roundWilds_ = 0;
   std::span<Move> out_;
   int found_ = 0;
+  int stopAt_ = 1 << 30;
   bool answering_ = false;
   ComboType lastType_ = ComboType::None;
   int lastCount_ = 0;
@@ -371,8 +379,9 @@ class Generator {
 };
 
 int Generate(const RankCounts& counts, int wilds, RankValue self, const WildFacts& wild, const LastPlay& last,
-             std::span<Move> out) {
+             std::span<Move> out, int stopAt = 1 << 30) {
   Generator generator(counts, wilds, self, wild, out);
+  generator.StopAt(stopAt);
   if (last.type == ComboType::None) generator.Lead();
   else generator.Answer(last);
   return generator.found();
@@ -409,19 +418,35 @@ int GenerateMoves(std::span<const CardValue> hand, const WildFacts& wild, const 
   return Generate(counts, counts[0], self, wild, last, out);
 }
 
-int GenerateMoves(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, std::span<Move> out) {
-  int total = 0;
+namespace {
+
+bool PossibleCounts(const RankCounts& counts) {
   for (int c : counts) {
-    if (c < 0) return 0;
-    total += c;
+    if (c < 0) return false;
   }
-  if (total > kMaxPlayCards || counts[0] > kMaxWildCards || counts[1] != 0 || counts[2] != 0) return 0;
+  if (counts[0] > kMaxWildCards || counts[1] != 0 || counts[2] != 0) return false;
   for (int r = kRankThree; r <= kBigJoker; ++r) {
-    if (counts[static_cast<std::size_t>(r)] > (r >= kSmallJoker ? 1 : 4)) return 0;
+    if (counts[static_cast<std::size_t>(r)] > (r >= kSmallJoker ? 1 : 4)) return false;
   }
-  const bool wildRankKnown = wild.wildRank >= kRankThree && wild.wildRank <= kRankTwo;
-  // Without a wild rank the wild cards have no rank to stand as.
-  return Generate(counts, wildRankKnown ? counts[0] : 0, wild.wildRank, wild, last, out);
+  return true;
+}
+
+// Without a wild rank the wild cards have no rank to stand as.
+int UsableWilds(const RankCounts& counts, const WildFacts& wild) {
+  return wild.wildRank >= kRankThree && wild.wildRank <= kRankTwo ? counts[0] : 0;
+}
+
+}  // namespace
+
+int GenerateMoves(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, std::span<Move> out) {
+  if (!PossibleCounts(counts)) return 0;
+  return Generate(counts, UsableWilds(counts, wild), wild.wildRank, wild, last, out);
+}
+
+bool HasMove(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, Move* first) {
+  if (!PossibleCounts(counts)) return false;
+  std::span<Move> out = first == nullptr ? std::span<Move>() : std::span<Move>(first, 1);
+  return Generate(counts, UsableWilds(counts, wild), wild.wildRank, wild, last, out, 1) > 0;
 }
 
 int KeyRankOf(const Move& m) {

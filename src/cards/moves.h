@@ -73,8 +73,15 @@ int GenerateMoves(std::span<const CardValue> hand, const WildFacts& wild, const 
 
 // The same from counts (index 0 the wild cards, 3..17 the natural cards),
 // for callers that keep a hand as counts; wild cards read as themselves at
-// wild.wildRank.
+// wild.wildRank. The counts may hold more than 20 cards (every card a player
+// has not seen yet, say): each play still has at most 20. A rank above four
+// cards (a joker above one) or more than four wild cards gives no moves.
 int GenerateMoves(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, std::span<Move> out);
+
+// Whether GenerateMoves(counts, ...) would find any move; stops at the first,
+// which it writes to `first` when given (answers come same type first, then
+// bombs, then the rocket).
+bool HasMove(const RankCounts& counts, const WildFacts& wild, const LastPlay& last, Move* first = nullptr);
 
 // The reading ClassifyPlay gives these cards for this move.
 Reading ReadingOf(const Move& move);

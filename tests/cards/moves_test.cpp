@@ -178,6 +178,15 @@ TEST(GenerateMoves, CardsOfEveryMoveAreJudgedLegal) {
     for (int j = -1; j < lastCount; j += 1 + lastCount / 8) {
       const LastPlay last = j < 0 ? LastPlay{} : LastPlayOf(ReadingOf(lasts[static_cast<std::size_t>(j)]));
       const int n = std::min(GenerateMoves(hand, wild, last, moves), kMaxMoves);
+      // HasMove stops at the first of the same moves; over every card not in
+      // the hand (more than 20) it agrees with a full count too.
+      Move first;
+      ASSERT_EQ(HasMove(RankCountsOf(hand), wild, last, &first), n > 0);
+      if (n > 0) EXPECT_EQ(first, moves[0]);
+      RankCounts rest{};
+      for (CardValue v : test::Deck(wild.wildRank, wild.wildCardCount)) ++rest[IsWild(v) ? 0 : RankOf(v)];
+      for (CardValue v : hand) --rest[IsWild(v) ? 0 : RankOf(v)];
+      EXPECT_EQ(HasMove(rest, wild, last), GenerateMoves(rest, wild, last, {}) > 0);
       for (int i = 0; i < n; ++i) {
         const Move& m = moves[static_cast<std::size_t>(i)];
         std::array<CardValue, kMaxPlayCards> cards{};

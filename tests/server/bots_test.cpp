@@ -2,6 +2,8 @@
 // and the policies make the choices they promise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bots/policy.h"
 #include "table_fixture.h"
 
@@ -86,6 +88,73 @@ TEST(Bots, SmallestSinglePrefersANaturalCardAndAWildCardStandsForItself) {
   std::vector<CardValue> onlyWild = {MakeCard(5, 0, true, 8)};
   choice = bots::SmallestSingle(onlyWild);
   EXPECT_EQ(cards::StoodForOf(choice.cards[0]), 5);
+}
+
+
+// Every card of the deck but `kept` (cards with ids 0..53 by rank and suit).
+std::vector<CardValue> PlayedExcept(const std::vector<CardValue>& kept) {
+  std::vector<CardValue> played;
+  for (int id = 0; id < 54; ++id) {
+    const CardValue card = id >= 52 ? MakeCard(static_cast<cards::RankValue>(id == 52 ? 16 : 17), 0, false, id)
+                                    : MakeCard(static_cast<cards::RankValue>(3 + id / 4), id % 4, false, id);
+    const bool held = std::any_of(kept.begin(), kept.end(), [&](CardValue k) { return cards::CardIdOf(k) == id; });
+    if (!held) played.push_back(card);
+  }
+  return played;
+}
+
+TEST(Bots, EndgamePlaysTheUnbeatableCardFirstAndGoesOut) {
+  // The bot holds the big joker and a 3; the opponents only a 4 and a 5.
+  const std::vector<CardValue> hand = {MakeCard(17, 0, false, 53), MakeCard(3, 0, false, 0)};
+  const std::vector<CardValue> opponents = {MakeCard(4, 0, false, 4), MakeCard(5, 0, false, 8)};
+  std::vector<CardValue> kept = hand;
+  kept.insert(kept.end(), opponents.begin(), opponents.end());
+  const std::vector<CardValue> played = PlayedExcept(kept);
+  bots::PlayView view;
+  view.hand = hand;
+  view.fewestOpponentCards = 1;
+  view.played = played;
+  bots::PlayChoice choice = bots::ChoosePlay(view);
+  ASSERT_FALSE(choice.pass);
+  EXPECT_EQ(cards::RankOf(choice.cards[0]), 17) << "the 3 first would hand the lead to a 4 or a 5";
+
+  // Without knowing what was played a bomb could still beat the joker, but
+  // no single can: the 3 stays the worse lead against one card.
+  view.played = {};
+  choice = bots::ChoosePlay(view);
+  ASSERT_FALSE(choice.pass);
+  EXPECT_EQ(cards::RankOf(choice.cards[0]), 17);
+}
+
+TEST(Bots, FarmerFeedsAPartnerAboutToGoOut) {
+  const std::vector<CardValue> hand = {MakeCard(3, 0, false, 0),  MakeCard(4, 0, false, 4),
+                                       MakeCard(5, 0, false, 8),  MakeCard(6, 0, false, 12),
+                                       MakeCard(7, 0, false, 16), MakeCard(12, 0, false, 36)};
+  bots::PlayView view;
+  view.hand = hand;
+  view.rolesKnown = true;
+  view.isLandlord = false;
+  bots::PlayChoice alone = bots::ChoosePlay(view);
+  ASSERT_FALSE(alone.pass);
+  EXPECT_EQ(alone.type, ComboType::Straight) << "the straight goes together";
+
+  view.partnerCards = 1;
+  view.partnerPlaysNext = true;
+  bots::PlayChoice fed = bots::ChoosePlay(view);
+  ASSERT_FALSE(fed.pass);
+  EXPECT_EQ(fed.type, ComboType::Single);
+  EXPECT_EQ(cards::RankOf(fed.cards[0]), 3);
+}
+
+TEST(Bots, NoLowSingleLedIntoAnOpponentsLastCard) {
+  const std::vector<CardValue> hand = {MakeCard(3, 0, false, 0), MakeCard(8, 0, false, 20), MakeCard(8, 1, false, 21),
+                                       MakeCard(12, 0, false, 36)};
+  bots::PlayView view;
+  view.hand = hand;
+  view.fewestOpponentCards = 1;
+  bots::PlayChoice choice = bots::ChoosePlay(view);
+  ASSERT_FALSE(choice.pass);
+  EXPECT_EQ(choice.type, ComboType::Pair);
 }
 
 }  // namespace

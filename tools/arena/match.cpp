@@ -1,0 +1,171 @@
+#include "match.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "bots/policy.h"
+#include "greedy.h"
+#include "server/deal.h"
+#include "server/play_judge.h"
+#include "server/settlement_rules.h"
+
+namespace velmora::arena {
+namespace {
+
+using cards::CardValue;
+
+constexpr int kTurnGuard = 400;
+
+struct Game {
+  std::array<std::vector<CardValue>, 3> hands;
+  std::array<int, 3> plays{};
+  std::vector<CardValue> played;
+  cards::WildFacts wild;
+  int landlord = 0;
+  int softBombs = 0, hardBombs = 0;
+};
+
+bots::PlayView ViewFor(const Game& g, int seat, const cards::LastPlay& last, int lastOwner) {
+  bots::PlayView view;
+  view.hand = g.hands[static_cast<std::size_t>(seat)];
+  view.wild = g.wild;
+  view.last = last;
+  view.rolesKnown = true;
+  view.isLandlord = seat == g.landlord;
+  view.lastByPartner = last.type != cards::ComboType::None && seat != g.landlord && lastOwner != g.landlord &&
+                       lastOwner != seat;
+  for (int other = 0; other < 3; ++other) {
+    if (other == seat) continue;
+    const int count = static_cast<int>(g.hands[static_cast<std::size_t>(other)].size());
+    const bool opponent = seat == g.landlord || other == g.landlord;
+    if (opponent) view.fewestOpponentCards = std::min(view.fewestOpponentCards, count);
+    else view.partnerCards = count;
+  }
+  view.partnerPlaysNext = seat != g.landlord && (seat + 1) % 3 != g.landlord;
+  view.played = g.played;
+  return view;
+}
+
+bots::PlayChoice Decide(Policy policy, const bots::PlayView& view, MatchResult& result) {
+  if (policy == Policy::Greedy) return GreedyPlay(view);
+  const auto start = std::chrono::steady_clock::now();
+  bots::PlayChoice choice = bots::ChoosePlay(view);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  result.decisionMicros.push_back(std::chrono::duration<double, std::micro>(spent).count());
+  return choice;
+}
+
+// Plays one game; returns the points of each seat.
+std::array<std::int64_t, 3> PlayGame(const server::Deal& deal, int wildCards, int landlord,
+                                     const std::array<Policy, 3>& policies, MatchResult& result) {
+  Game g;
+  for (int seat = 0; seat < 3; ++seat) {
+    g.hands[static_cast<std::size_t>(seat)].assign(deal.hands[static_cast<std::size_t>(seat)].begin(),
+                                                   deal.hands[static_cast<std::size_t>(seat)].end());
+  }
+  g.hands[static_cast<std::size_t>(landlord)].insert(g.hands[static_cast<std::size_t>(landlord)].end(),
+                                                     deal.bottom.begin(), deal.bottom.end());
+  g.wild = cards::WildFactsFromDeal(deal.wildRankValue, wildCards);
+  g.landlord = landlord;
+
+  cards::LastPlay last;
+  int lastOwner = -1;
+  int turn = landlord;
+  int winner = -1;
+  for (int guard = 0; guard < kTurnGuard && winner < 0; ++guard) {
+    auto& hand = g.hands[static_cast<std::size_t>(turn)];
+    bots::PlayChoice choice = Decide(policies[static_cast<std::size_t>(turn)], ViewFor(g, turn, last, lastOwner), result);
+    server::Verdict verdict;
+    if (!choice.pass) {
+      verdict = server::judgeChoice(choice.type, std::span(choice.cards.data(), static_cast<std::size_t>(choice.count)),
+                                    hand, g.wild, last);
+      if (!verdict.accepted) ++result.refused;
+    }
+    if (!verdict.accepted && last.type == cards::ComboType::None) {
+      // What the server does for a player who leads nothing: the smallest single.
+      const bots::PlayChoice single = bots::SmallestSingle(hand);
+      verdict = server::judgeChoice(single.type, std::span(single.cards.data(), 1), hand, g.wild, last);
+    }
+    const int next = (turn + 1) % 3;
+    if (!verdict.accepted) {  // a pass
+      if (next == lastOwner) last = cards::LastPlay{};
+      turn = next;
+      continue;
+    }
+    for (int j = 0; j < verdict.play.count; ++j) {
+      const CardValue card = verdict.play.cards[static_cast<std::size_t>(j)];
+      auto it = std::find_if(hand.begin(), hand.end(), [&](CardValue h) { return cards::CardIdOf(h) == cards::CardIdOf(card); });
+      if (it != hand.end()) hand.erase(it);
+      g.played.push_back(cards::WithoutStoodFor(card));
+    }
+    ++g.plays[static_cast<std::size_t>(turn)];
+    if (verdict.play.type == cards::ComboType::SoftBomb) ++g.softBombs;
+    if (verdict.play.type == cards::ComboType::HardBomb || verdict.play.type == cards::ComboType::Rocket) ++g.hardBombs;
+    last = cards::LastPlayOf(verdict.play.reading);
+    lastOwner = turn;
+    if (hand.empty()) winner = turn;
+    turn = next;
+  }
+  if (winner < 0) {
+    ++result.longGames;
+    return {};
+  }
+  server::RoundFacts facts;
+  facts.landlord = landlord;
+  facts.landlordWon = winner == landlord;
+  facts.roundHasWildCards = wildCards > 0;
+  facts.softBombs = g.softBombs;
+  facts.hardBombs = g.hardBombs;
+  const int farmerA = (landlord + 1) % 3, farmerB = (landlord + 2) % 3;
+  facts.spring = facts.landlordWon && g.plays[static_cast<std::size_t>(farmerA)] == 0 &&
+                 g.plays[static_cast<std::size_t>(farmerB)] == 0;
+  facts.antiSpring = !facts.landlordWon && g.plays[static_cast<std::size_t>(landlord)] == 1;
+  facts.baseScore = 1;
+  facts.coins = {1'000'000'000, 1'000'000'000, 1'000'000'000};
+  return server::settleRound(facts).roundTotal;
+}
+
+}  // namespace
+
+Policy PolicyNamed(const std::string& name, bool& ok) {
+  ok = name == "greedy" || name == "ours";
+  return name == "greedy" ? Policy::Greedy : Policy::Ours;
+}
+
+const char* NameOf(Policy p) { return p == Policy::Greedy ? "greedy" : "ours"; }
+
+MatchResult PlayMatch(const MatchOptions& options) {
+  MatchResult result;
+  for (int d = 0; d < options.deals; ++d) {
+    server::Random random(options.seed * 1'000'003ull + static_cast<std::uint64_t>(d));
+    const server::Deal deal = server::dealRound(random, options.wildCards);
+    double aPoints = 0;
+    for (int landlord = 0; landlord < 3; ++landlord) {
+      for (const bool aIsLandlord : {true, false}) {
+        std::array<Policy, 3> seats{};
+        for (int seat = 0; seat < 3; ++seat) {
+          const bool landlordSeat = seat == landlord;
+          seats[static_cast<std::size_t>(seat)] = landlordSeat == aIsLandlord ? options.a : options.b;
+        }
+        const auto points = PlayGame(deal, options.wildCards, landlord, seats, result);
+        const bool landlordWon = points[static_cast<std::size_t>(landlord)] > 0;
+        for (int seat = 0; seat < 3; ++seat) {
+          if (((seat == landlord) == aIsLandlord)) aPoints += static_cast<double>(points[static_cast<std::size_t>(seat)]);
+        }
+        if (aIsLandlord) {
+          ++result.aLandlordGames;
+          result.aLandlordWins += landlordWon ? 1 : 0;
+        } else {
+          ++result.bLandlordGames;
+          result.bLandlordWins += landlordWon ? 1 : 0;
+        }
+      }
+    }
+    result.aPointsPerDeal.push_back(aPoints);
+    ++result.deals;
+  }
+  return result;
+}
+
+}  // namespace velmora::arena
