@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bots/endgame.h"
+#include "bots/hint_policy.h"
 #include "bots/lead.h"
 
 namespace velmora::bots {
@@ -15,11 +16,18 @@ using cards::Reading;
 }  // namespace
 
 int HandStrength(std::span<const CardValue> hand) {
-  const HandPlan plan = PlanHand(cards::RankCountsOf(hand));
-  return 3 * plan.controls - plan.plays;
+  cards::RankCounts counts = cards::RankCountsOf(hand);
+  int score = 0;
+  score += 4 * counts[cards::kBigJoker] + 3 * counts[cards::kSmallJoker];
+  if (counts[cards::kBigJoker] && counts[cards::kSmallJoker]) score += 2;
+  score += 2 * counts[cards::kRankTwo] + counts[cards::kRankAce];
+  score += 3 * counts[0];
+  for (int r = 3; r <= 15; ++r)
+    if (counts[r] == 4) score += 6;
+  return score;
 }
 
-bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 3; }
+bool WantsLandlord(std::span<const CardValue> hand) { return HandStrength(hand) >= 10; }
 
 PlayChoice SmallestSingle(std::span<const CardValue> hand) {
   PlayChoice choice;
@@ -67,7 +75,7 @@ PlayChoice ChoiceOf(const Move& move, std::span<const CardValue> hand) {
   return choice;
 }
 
-PlayChoice ChoosePlay(const PlayView& view) {
+PlayChoice ChooseBestPlay(const PlayView& view) {
   const bool leading = view.last.type == ComboType::None;
   auto fallback = [&] { return leading ? SmallestSingle(view.hand) : PlayChoice{}; };
   if (view.hand.empty() || view.hand.size() > static_cast<std::size_t>(cards::kMaxPlayCards)) return fallback();
@@ -98,5 +106,7 @@ PlayChoice ChoosePlay(const PlayView& view) {
   const PlayChoice choice = ChoiceOf(*chosen, view.hand);
   return choice.pass ? fallback() : choice;
 }
+
+PlayChoice ChoosePlay(const PlayView& view) { return ChooseHintPlay(view); }
 
 }  // namespace velmora::bots

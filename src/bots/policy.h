@@ -13,8 +13,8 @@ namespace velmora::bots {
 
 using cards::CardValue;
 
-// Calls the landlord role with a strong hand: few plays to empty it, and
-// jokers, 2s, wild cards and bombs to win the lead back.
+// Calls the landlord role with a strong hand: jokers, 2s, wild cards and
+// bombs count towards it.
 int HandStrength(std::span<const CardValue> hand);
 bool WantsLandlord(std::span<const CardValue> hand);
 
@@ -41,9 +41,13 @@ struct PlayChoice {
   std::array<CardValue, cards::kMaxPlayCards> cards{};
 };
 
-// The bot's play: a pass only when following. Decides within a fixed budget
-// (the endgame search stops after a bounded number of positions).
+// The server's bots' play today: the hint-based policy.
 PlayChoice ChoosePlay(const PlayView& view);
+
+// The move-based policy ("ours" in velmora-arena): a pass only when
+// following. Decides within a fixed work budget (the endgame search stops
+// after a bounded number of positions and checks).
+PlayChoice ChooseBestPlay(const PlayView& view);
 
 // The move as a PlayChoice: the hand's cards in position order.
 PlayChoice ChoiceOf(const cards::Move& move, std::span<const CardValue> hand);

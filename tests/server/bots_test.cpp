@@ -114,14 +114,14 @@ TEST(Bots, EndgamePlaysTheUnbeatableCardFirstAndGoesOut) {
   view.hand = hand;
   view.fewestOpponentCards = 1;
   view.played = played;
-  bots::PlayChoice choice = bots::ChoosePlay(view);
+  bots::PlayChoice choice = bots::ChooseBestPlay(view);
   ASSERT_FALSE(choice.pass);
   EXPECT_EQ(cards::RankOf(choice.cards[0]), 17) << "the 3 first would hand the lead to a 4 or a 5";
 
   // Without knowing what was played a bomb could still beat the joker, but
   // no single can: the 3 stays the worse lead against one card.
   view.played = {};
-  choice = bots::ChoosePlay(view);
+  choice = bots::ChooseBestPlay(view);
   ASSERT_FALSE(choice.pass);
   EXPECT_EQ(cards::RankOf(choice.cards[0]), 17);
 }
@@ -134,13 +134,13 @@ TEST(Bots, FarmerFeedsAPartnerAboutToGoOut) {
   view.hand = hand;
   view.rolesKnown = true;
   view.isLandlord = false;
-  bots::PlayChoice alone = bots::ChoosePlay(view);
+  bots::PlayChoice alone = bots::ChooseBestPlay(view);
   ASSERT_FALSE(alone.pass);
   EXPECT_EQ(alone.type, ComboType::Straight) << "the straight goes together";
 
   view.partnerCards = 1;
   view.partnerPlaysNext = true;
-  bots::PlayChoice fed = bots::ChoosePlay(view);
+  bots::PlayChoice fed = bots::ChooseBestPlay(view);
   ASSERT_FALSE(fed.pass);
   EXPECT_EQ(fed.type, ComboType::Single);
   EXPECT_EQ(cards::RankOf(fed.cards[0]), 3);
@@ -152,7 +152,7 @@ TEST(Bots, NoLowSingleLedIntoAnOpponentsLastCard) {
   bots::PlayView view;
   view.hand = hand;
   view.fewestOpponentCards = 1;
-  bots::PlayChoice choice = bots::ChoosePlay(view);
+  bots::PlayChoice choice = bots::ChooseBestPlay(view);
   ASSERT_FALSE(choice.pass);
   EXPECT_EQ(choice.type, ComboType::Pair);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 
 #include "bots/policy.h"
 #include "greedy.h"
@@ -47,12 +48,22 @@ bots::PlayView ViewFor(const Game& g, int seat, const cards::LastPlay& last, int
   return view;
 }
 
+// The thread's own processor time: on a shared machine the wall clock also
+// counts the time other programs held the processor.
+double ThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 bots::PlayChoice Decide(Policy policy, const bots::PlayView& view, MatchResult& result) {
   if (policy == Policy::Greedy) return GreedyPlay(view);
-  const auto start = std::chrono::steady_clock::now();
-  bots::PlayChoice choice = bots::ChoosePlay(view);
-  const auto spent = std::chrono::steady_clock::now() - start;
-  result.decisionMicros.push_back(std::chrono::duration<double, std::micro>(spent).count());
+  const double cpuStart = ThreadMicros();
+  const auto wallStart = std::chrono::steady_clock::now();
+  bots::PlayChoice choice = bots::ChooseBestPlay(view);
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  result.decisionMicros.push_back(ThreadMicros() - cpuStart);
+  result.longestWallMicros = std::max(result.longestWallMicros, std::chrono::duration<double, std::micro>(wall).count());
   return choice;
 }
 

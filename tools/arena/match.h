@@ -27,7 +27,8 @@ struct MatchResult {
   int aLandlordGames = 0, aLandlordWins = 0;  // A as landlord against B's farmers
   int bLandlordGames = 0, bLandlordWins = 0;  // B as landlord against A's farmers
   std::vector<double> aPointsPerDeal;         // A's seats' points over a deal's six games
-  std::vector<double> decisionMicros;         // every decision of policy "ours", in microseconds
+  std::vector<double> decisionMicros;         // every decision of policy "ours": processor time, microseconds
+  double longestWallMicros = 0;               // the longest of them by the wall clock
   int refused = 0;                            // plays the judge refused (should stay 0)
   int longGames = 0;                          // games stopped by the turn guard (should stay 0)
 };
