@@ -94,6 +94,21 @@ void FormView::mouseReleaseEvent(QMouseEvent* event) {
   host_.deliver([hit](TableClient& c) { c.onLeftClick({hit.form, hit.name, hit.index}); });
 }
 
+// The second press of a double-click comes here instead of to
+// mousePressEvent: it stays a press (and a click) as well, and on a list it
+// also names the line under the pointer (quick replies).
+void FormView::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);
+  const Scene& scene = host_.scene();
+  ScenePainter& painter = host_.painter();
+  const Control* c = painter.controlAt(scene, formName(), event->position());
+  if (c == nullptr || c->kind != ControlKind::List) return;
+  const int line = painter.listLineAt(*c, painter.boundsOf(scene, *c), event->position());
+  if (line < 0) return;
+  const ControlRef list{c->form, c->name, c->index};
+  host_.deliver([list, line](TableClient& client) { client.onListDoubleClick(list, line); });
+}
+
 void FormView::keyPressEvent(QKeyEvent* event) {
   KeyPress key;
   key.key = KeyOf(event);

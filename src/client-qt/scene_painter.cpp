@@ -23,6 +23,25 @@ const QFont& FontFor(double pointSize) {
 
 bool DrawsPicture(ControlKind kind) { return kind == ControlKind::Image || kind == ControlKind::Button; }
 
+// How a list lays out its lines, shared by drawing and by hit testing.
+struct ListRows {
+  QRectF inner;
+  double lineHeight;
+  std::size_t first;  // the first line in view
+};
+
+ListRows RowsOf(const Control& c, const QRectF& bounds) {
+  ListRows rows;
+  rows.inner = bounds.adjusted(4, 1, -4, -1);
+  // A one-line list lower than the font's line keeps its line centred in it.
+  rows.lineHeight = std::min(QFontMetricsF(FontFor(c.fontSize)).height(), std::max(1.0, rows.inner.height()));
+  const int fit = std::max(1, static_cast<int>(rows.inner.height() / rows.lineHeight));
+  // The newest lines stay in view, unless a line is selected.
+  rows.first = c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
+  if (c.listIndex >= 0 && static_cast<std::size_t>(c.listIndex) < rows.first) rows.first = c.listIndex;
+  return rows;
+}
+
 }  // namespace
 
 QRectF ScenePainter::boundsOf(const Scene& scene, const Control& c) {
@@ -149,6 +168,15 @@ void ScenePainter::drawText(QPainter& painter, const Control& c, const QRectF& b
   painter.drawText(bounds, align, text);
 }
 
+int ScenePainter::listLineAt(const Control& c, const QRectF& bounds, QPointF point) {
+  if (c.lines.empty()) return -1;
+  const ListRows rows = RowsOf(c, bounds);
+  const double y = point.y() - rows.inner.top();
+  if (y < 0) return -1;
+  const std::size_t line = rows.first + static_cast<std::size_t>(y / rows.lineHeight);
+  return line < c.lines.size() ? static_cast<int>(line) : -1;
+}
+
 void ScenePainter::drawList(QPainter& painter, const Control& c, const QRectF& bounds) {
   painter.setPen(QColor(0x8a, 0x55, 0x2c));
   painter.setBrush(Transparent(c.background) ? QColor(Qt::white) : Rgb(c.background));
@@ -156,13 +184,10 @@ void ScenePainter::drawList(QPainter& painter, const Control& c, const QRectF& b
   if (c.lines.empty()) return;
   const QFont& font = FontFor(c.fontSize);
   painter.setFont(font);
-  const QRectF inner = bounds.adjusted(4, 1, -4, -1);
-  // A one-line list lower than the font's line keeps its line centred in it.
-  const double lineHeight = std::min(QFontMetricsF(font).height(), std::max(1.0, inner.height()));
-  const int fit = std::max(1, static_cast<int>(inner.height() / lineHeight));
-  // The newest lines stay in view, unless a line is selected.
-  std::size_t first = c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
-  if (c.listIndex >= 0 && static_cast<std::size_t>(c.listIndex) < first) first = c.listIndex;
+  const ListRows rows = RowsOf(c, bounds);
+  const QRectF inner = rows.inner;
+  const double lineHeight = rows.lineHeight;
+  const std::size_t first = rows.first;
   painter.save();
   painter.setClipRect(bounds);
   double y = inner.top();

@@ -40,6 +40,9 @@ class ScenePainter {
   // Where a control stands on its form, parents' offsets included.
   QRectF boundsOf(const Scene& scene, const Control& control);
 
+  // The line of list `c` (drawn in `bounds`) under `point`, -1 below its last.
+  int listLineAt(const Control& c, const QRectF& bounds, QPointF point);
+
  private:
   // The control `c` lies in, looked up once and then kept.
   const Control* parentOf(const Scene& scene, const Control& c);

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <algorithm>
 
+#include "chat_box_keys.h"
+
 namespace velmora::client::qt {
 namespace {
 
@@ -26,6 +28,12 @@ TableWindow::TableWindow(SceneHost& host) : FormView(host, kMain), chat_(this) {
     KeyPress enter;
     enter.key = Key::Enter;
     host_.deliver([enter](TableClient& c) { c.onKey({kMain, "Chat", 0}, enter); });
+  });
+  new ChatBoxKeys(chat_, [this](int caret) {
+    KeyPress backspace;
+    backspace.key = Key::Backspace;
+    backspace.caret = caret;
+    host_.deliver([backspace](TableClient& c) { c.onKey({kMain, "Chat", 0}, backspace); });
   });
 }
 

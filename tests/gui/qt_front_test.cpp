@@ -181,6 +181,25 @@ TEST(ScenePainter, HitTestingFollowsZOrderParentsAndPictureSizes) {
   EXPECT_EQ(hit, nullptr);  // the bare window
 }
 
+TEST(ScenePainter, ADoubleClickedListLineIsTheLineDrawnThere) {
+  PictureCache cache;
+  ScenePainter painter(cache);
+  Control list;
+  list.kind = ControlKind::List;
+  list.lines = {"a", "b", "c"};
+  const QRectF bounds(10, 10, 200, 300);
+  EXPECT_EQ(painter.listLineAt(list, bounds, QPointF(20, 12)), 0);
+  EXPECT_EQ(painter.listLineAt(list, bounds, QPointF(20, 290)), -1);  // below the last line
+  EXPECT_EQ(painter.listLineAt(list, bounds, QPointF(20, 5)), -1);    // above the list
+  // A list longer than it shows keeps its newest lines in view: the lowest
+  // row with a line is the last line.
+  list.lines.assign(200, "x");
+  EXPECT_GT(painter.listLineAt(list, bounds, QPointF(20, 12)), 150);
+  int lowest = -1;
+  for (double y = 309; y > 10 && lowest < 0; --y) lowest = painter.listLineAt(list, bounds, QPointF(20, y));
+  EXPECT_EQ(lowest, 199);
+}
+
 }  // namespace
 }  // namespace velmora::client::qt
 
