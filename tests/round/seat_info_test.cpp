@@ -34,6 +34,7 @@ TEST_F(Seating, TableFillsSeatBySeatAndClearsOnceForTheThird) {
   EXPECT_EQ(client->scene().control("Score", "ID", 2).caption, "Carol");
   EXPECT_EQ(client->scene().control("Hero", "Tou", 1).pictureId, 242);
   EXPECT_GT(fake.lobby.minimises(), 0);
+  EXPECT_EQ(At("Number").caption, "15");
 
   // Keep-alives now carry the own seat.
   const std::size_t before = written();
@@ -41,6 +42,22 @@ TEST_F(Seating, TableFillsSeatBySeatAndClearsOnceForTheThird) {
   ASSERT_GT(written(), before);
   EXPECT_EQ(lastWritten()[3], 24);
   EXPECT_EQ(lastWritten()[6], 2);
+}
+
+TEST_F(Seating, TheAnnouncedStartComesAfterFifteenSeconds) {
+  seatedTable();
+  const std::size_t before = written();
+  auto startRequests = [&] {
+    int n = 0;
+    for (std::size_t i = before; i < written(); ++i)
+      n += fake.socket.packet(i)[3] == 16 && fake.socket.packet(i)[15] == 1;
+    return n;
+  };
+  fake.advance(14000);
+  EXPECT_EQ(startRequests(), 0);
+  fake.advance(2000);
+  EXPECT_EQ(startRequests(), 1);
+  EXPECT_FALSE(At("Time_Img").visible);
 }
 
 TEST_F(Seating, ReadyMarksClearTheTableWhenBothOpponentsAreReady) {

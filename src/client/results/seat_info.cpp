@@ -14,6 +14,7 @@
 
 #include "client/app/table_client.h"
 #include "client/round/packet_fields.h"
+#include "client/round/turn_clock.h"
 #include "wire/text.h"
 
 namespace velmora::client {
@@ -157,6 +158,9 @@ void HandleSeatInfo(TableClient& client, const wire::Packet& packet) {
     Control& sysmsg0 = client.scene().main("Sysmsg", 0);
     sysmsg0.lines.clear();
     sysmsg0.lines.emplace_back("游戏将在15秒内开始");
+    // The table says the game starts within 15 seconds: the start button
+    // presses itself then, as it does after every settlement.
+    if (!client.connection().launch.spectatorMode && !seating.buttonLocks[2]) StartReadyCountdown(client);
   }
   if (seating.seatedCount == 3) {
     bringTableUp(client);

@@ -31,7 +31,6 @@ constexpr std::string_view kHistory = "Hero";
 constexpr std::size_t kUnitAt = 15, kFirstHandAt = 16, kSecondHandAt = 96, kOwnersAt = 176;
 constexpr std::size_t kLandlordWonAt = 182, kLandlordBeatenAt = 183, kEntryMaskAt = 184, kRoundSignAt = 188;
 constexpr std::size_t kRoundAmountAt = 192, kFinalSignAt = 216, kFinalAmountAt = 220, kLevelAt = 244, kCodeAt = 248;
-constexpr int kReadySeconds = 15;
 
 std::vector<std::string>& column(TableClient& client, int list) {
   return client.scene().control(kSheet, "State", list).lines;
@@ -164,15 +163,7 @@ void offerTheNextRound(TableClient& client) {
   sys1.lines.clear();
   sys1.lines.emplace_back("游戏将在15秒内开始");
   if (client.connection().launch.spectatorMode) return;
-  client.round().clockSeconds = kReadySeconds;
-  client.connection().pump.arm(PumpTask::ReadyCountdown);
-  Control& number = scene.main("Number");
-  number.caption = std::to_string(kReadySeconds);
-  number.colour = kClockRed;
-  Control& clock = scene.main("Time_Img");
-  clock.visible = number.visible = true;
-  scene.bringToFront(clock);
-  scene.bringToFront(number);
+  StartReadyCountdown(client);
   scene.main("lblBeishu").visible = false;
   scene.main("lblDifen").visible = false;
 }

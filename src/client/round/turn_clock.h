@@ -16,6 +16,10 @@ inline constexpr std::uint32_t kClockRed = 0xFF0000;
 void StartTurnClock(TableClient& client, int view, int seconds, PumpTask task);
 void HideTurnClock(TableClient& client);
 
+// The 15-second clock before a round, beside the local player; at zero the
+// start button presses itself.
+void StartReadyCountdown(TableClient& client);
+
 // One second of the turn clock; at zero the local player's time-out answer.
 void TurnCountdownStep(TableClient& client);
 // One second of the ready (or local bidding) clock; no sound, no answer.
