@@ -66,6 +66,21 @@ void StartTurnClock(TableClient& client, int view, int seconds, PumpTask task) {
   }
 }
 
+void StartReadyCountdown(TableClient& client) {
+  constexpr int kReadySeconds = 15;
+  Scene& scene = client.scene();
+  placeClock(client, 0);
+  client.round().clockSeconds = kReadySeconds;
+  client.connection().pump.arm(PumpTask::ReadyCountdown);
+  Control& number = scene.main("Number");
+  number.caption = std::to_string(kReadySeconds);
+  number.colour = kClockRed;
+  Control& clock = scene.main("Time_Img");
+  clock.visible = number.visible = true;
+  scene.bringToFront(clock);
+  scene.bringToFront(number);
+}
+
 void HideTurnClock(TableClient& client) {
   client.scene().main("Number").visible = false;
   client.scene().main("Time_Img").visible = false;
