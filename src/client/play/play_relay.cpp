@@ -13,6 +13,7 @@
 
 #include "cards/card.h"
 #include "client/app/table_client.h"
+#include "client/view/card_render.h"
 #include "client/round/card_pictures.h"
 #include "client/round/packet_fields.h"
 #include "client/round/turn_clock.h"
@@ -26,11 +27,9 @@ constexpr std::uint8_t kNewTrick = 1;
 constexpr int kFrames = 4;
 constexpr double kPlayedWidth = 80, kPlayedHeight = 108;
 
-const char* rowOf(int view) { return view == 0 ? "cardImage0" : view == 1 ? "cardImage1" : "cardImage2"; }
-
 void hideRow(TableClient& client, int view, const PlayedRow& row) {
   for (int j = 0; j < row.count && j < kMaxHand; ++j)
-    if (row.images[j] >= 0 && row.images[j] < kMaxHand) client.scene().main(rowOf(view), row.images[j]).visible = false;
+    if (row.images[j] >= 0 && row.images[j] < kMaxHand) client.scene().main(CardRowName(view), row.images[j]).visible = false;
 }
 
 void hideFrames(TableClient& client, int view) {
@@ -137,7 +136,7 @@ void showOpponentCards(TableClient& client, const wire::Packet& packet, int view
   if (base + n > kMaxHand) RejectPacket(packet, "played cards beyond the seat's 20 slots");
   if (slot.cardCount - n < 0) RejectPacket(packet, "more cards played than the player holds");
   const double s = client.view().layoutScale;
-  const double rowWidth = scene.main(rowOf(view), 0).width;
+  const double rowWidth = scene.main(CardRowName(view), 0).width;
   CardRenderer cards = CardsOf(client);
   PlayedRow& shown = play.shownPlay[view];
   for (int j = 0; j < n; ++j) {
@@ -148,7 +147,7 @@ void showOpponentCards(TableClient& client, const wire::Packet& packet, int view
     const bool wild = (packet[22 + 4 * j] & 0x0F) == 1;
     play.lastPlay.ranks[j] = wild ? static_cast<cards::RankValue>(b0 >> 4) : rank;
     cards.ShowCardPicture(view, image, rank + 16 * BitIndex(b0 & 0x0Fu));
-    Control& card = scene.main(rowOf(view), image);
+    Control& card = scene.main(CardRowName(view), image);
     card.left = slot.playAreaX - (0.11 * n + 0.39) * kPlayedWidth * s + j * 0.22 * rowWidth;
     card.top = slot.playAreaY;
     card.width = kPlayedWidth * s;

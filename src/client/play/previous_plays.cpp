@@ -1,17 +1,16 @@
 #include "client/play/previous_plays.h"
 
 #include "client/app/table_client.h"
+#include "client/view/card_render.h"
 #include "client/platform/timer_port.h"
 
 namespace velmora::client {
 namespace {
 
-const char* rowOf(int view) { return view == 0 ? "cardImage0" : view == 1 ? "cardImage1" : "cardImage2"; }
-
 void showRow(TableClient& client, int view, const PlayedRow& row, bool shown) {
   for (int j = 0; j < row.count && j < kMaxHand; ++j) {
     if (row.images[j] < 0 || row.images[j] >= kMaxHand) continue;
-    Control& image = client.scene().main(rowOf(view), row.images[j]);
+    Control& image = client.scene().main(CardRowName(view), row.images[j]);
     image.visible = shown;
     if (shown) client.scene().bringToFront(image);
   }
