@@ -100,6 +100,52 @@ TEST_F(LobbyLink, ConnectOrderWhileConnectedReconnectsInsteadOfLeaving) {
   EXPECT_TRUE(client->connection().pump.on(PumpTask::ConnectionWatch));
 }
 
+// The server answers a login it refuses and closes the connection at once:
+// the answer must reach the player before the closed socket is taken as a
+// lost connection, for a connect order after a leave and for the first login
+// alike.
+TEST_F(LobbyLink, RefusedLoginThatClosesTheConnectionStillEndsTheClient) {
+  struct Case {
+    const char* name;
+    bool afterLeave;
+    std::uint8_t result;
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"connect again, verification failed", true, 3, "验证错误，请重新在大厅就座后进入游戏！",
+       "login verification failed"},
+      {"connect again, launch refused", true, 2, "启动游戏失败，请重新在大厅就座后进入游戏！", "login refused"},
+      {"first login, verification failed", false, 3, "验证错误，请重新在大厅就座后进入游戏！",
+       "login verification failed"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform f;
+    auto cl = f.makeClient(config);
+    cl->load(kAliceLine);
+    f.advance(300);
+    if (c.afterLeave) {
+      Packet ok = serverPacket(18, 1);
+      f.socket.deliver(ok);
+      f.advance(100);
+      f.lobbySends(1024);
+      f.lobbySends(22);
+      f.advance(300);
+    }
+    ASSERT_TRUE(cl->connection().loginPending) << c.name;
+    f.lobby.posted.clear();
+    const int restores = f.lobby.restores();
+    f.socket.deliver(serverPacket(18, c.result));
+    f.socket.dropConnection();
+    f.advance(500);
+    EXPECT_TRUE(cl->ended()) << c.name;
+    EXPECT_EQ(cl->endReason(), c.reason) << c.name;
+    EXPECT_EQ(f.lobby.posted, std::vector<std::uint32_t>{22}) << c.name;
+    EXPECT_GT(f.lobby.restores(), restores) << c.name;
+    EXPECT_EQ(cl->scene().main("Sysmsg", 0).lines, std::vector<std::string>{c.line}) << c.name;
+  }
+}
+
 TEST_F(LobbyLink, MessagesBeforeTheLoadFinishesAreIgnored) {
   FakePlatform f;
   auto cl = f.makeClient();

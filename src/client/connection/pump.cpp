@@ -160,10 +160,13 @@ void TableClient::pumpTick() {
   finishTurn(PumpTask::ReadyCountdown);
 
   // ConnectionWatchTask: a lost connection leads back to the lobby outside a
-  // round, to a reconnection inside one once the login was confirmed.
+  // round, to a reconnection inside one once the login was confirmed. A
+  // server that refuses a login answers and closes at once: what it said
+  // before closing is dispatched first, or the refusal would be cleared away
+  // unread with the table.
   if (due(PumpTask::ConnectionWatch)) {
     ran(PumpTask::ConnectionWatch);
-    if (!ports_.socket.isConnected()) {
+    if (!ports_.socket.isConnected() && !connection_.receiveRing.hasPacket()) {
       if (!ports_.lobby.lobbyExists()) {
         endClient("connection lost without a lobby window");
       } else if (!round_.roundInProgress) {
