@@ -2,6 +2,7 @@
 // Score.State(i)) and "count( i )( j )" (its line j), for i in 0, 1, 2, 4, 5, 6.
 #include "client/results/round_record.h"
 
+#include <algorithm>
 #include <string>
 
 #include "client/app/table_client.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::string_view kRecordFile = "info.qx";
 constexpr int kLists[] = {0, 1, 2, 4, 5, 6};
+// A round's sheet has a few dozen lines. Each line shown costs a read of the
+// file, so a record claiming more (an edited or damaged file) is cut here
+// rather than freezing the table.
+constexpr std::size_t kMaxRecordLines = 200;
 
 std::string section(int round) { return "juNum:" + std::to_string(round); }
 std::string countKey(int list) { return "count( " + std::to_string(list) + " )"; }
@@ -55,8 +60,8 @@ void ShowRoundRecord(TableClient& client, int round) {
     const std::string stored = file.GetIniKey(name, countKey(list));
     std::size_t count = 0;
     for (char c : stored) {
-      if (c < '0' || c > '9' || count > 100000) break;
-      count = count * 10 + static_cast<std::size_t>(c - '0');
+      if (c < '0' || c > '9') break;
+      count = std::min(count * 10 + static_cast<std::size_t>(c - '0'), kMaxRecordLines);
     }
     std::vector<std::string>& lines = client.scene().control("Score", "State", list).lines;
     lines.resize(count, " ");
