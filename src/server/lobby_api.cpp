@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "server/table_list.h"
+
 namespace velmora::server {
 namespace {
 
@@ -119,6 +121,17 @@ void Server::startLobbyApi() {
     nlohmann::json reply{
         {"host", publicHost()}, {"port", gamePort_}, {"caption", settings_.caption}, {"code", answer.code}};
     res.set_content(reply.dump(), "application/json");
+  });
+
+  // The table list asks for no password: it names no account and shows
+  // nothing a player at the table could not see from the lobby.
+  http_->Get("/api/tables", [this](const httplib::Request&, httplib::Response& res) {
+    auto list = onLoop<nlohmann::json>([this] { return describeTables(tables_, settings_.table); });
+    if (!list) {
+      answerError(res, 503, "server busy");
+      return;
+    }
+    res.set_content(list->dump(), "application/json");
   });
 
   if (settings_.lobbyPort == 0) {

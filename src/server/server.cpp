@@ -75,6 +75,10 @@ void Server::start() {
   acceptor_.bind(endpoint);
   acceptor_.listen(asio::socket_base::max_listen_connections);
   gamePort_ = acceptor_.local_endpoint().port();
+  // With mixed calling a table of every protocol is open from the start, so
+  // the table list offers each of them to choose from.
+  if (settings_.table.mixedCalling)
+    while (tables_.size() < static_cast<std::size_t>(kCallingKinds)) openTable();
   acceptNext();
   startLobbyApi();
   sweepIdle();
@@ -273,6 +277,10 @@ Table& Server::tableWithRoom() {
     if (t->hasRoomForHuman() && t->humanCount() > 0) return *t;
   for (auto& t : tables_)
     if (t->hasRoomForHuman()) return *t;
+  return openTable();
+}
+
+Table& Server::openTable() {
   const int id = static_cast<int>(tables_.size());
   const std::uint64_t seed = settings_.seed ? *settings_.seed + 0x9E3779B97F4A7C15ULL * id : seedFromSystem();
   TableHost& host = *this;

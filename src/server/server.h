@@ -87,6 +87,7 @@ class Server final : private TableHost {
   void onClose(Session& session);
   void seat(Session& session, const Account& account);
   Table& tableWithRoom();
+  Table& openTable();
   void sweepIdle();
   void startLobbyApi();
 
