@@ -63,9 +63,10 @@ void BM_BotOnlyRounds(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["deals_per_round"] = static_cast<double>(deals) / static_cast<double>(state.iterations());
 }
-// Calling protocol 0 = call the landlord, 1 = score bidding.
+// Calling protocol 0 = call the landlord, 1 = score bidding, 2 = blind grab
+// with doubling calls.
 BENCHMARK(BM_BotOnlyRounds)
-    ->ArgsProduct({{0, 4}, {0, 1}})
+    ->ArgsProduct({{0, 4}, {0, 1, 2}})
     ->ArgNames({"wild_cards", "calling"})
     ->Unit(benchmark::kMicrosecond);
 

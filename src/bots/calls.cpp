@@ -11,4 +11,17 @@ int ChooseBid(std::span<const cards::CardValue> hand, int highestBid) {
   return worth > highestBid ? worth : 0;
 }
 
+bool GrabsBlind(int roll) {
+  // One choice in eight: often enough that blind rounds happen at a bot table.
+  return roll >= 0 && roll < 12;
+}
+
+bool MakesDoublingCall(std::span<const cards::CardValue> seenHand, int callsMade) {
+  if (seenHand.empty()) return false;
+  // Doubling needs a hand clearly above the one worth calling the landlord;
+  // doubling again one stronger still.
+  const int needed = callsMade == 0 ? 14 : 18;
+  return HandStrength(seenHand) >= needed;
+}
+
 }  // namespace velmora::bots

@@ -54,6 +54,7 @@ class CallLandlord final : public CallingProtocol {
       asked_ = -1;
       const auto base = std::min<std::int64_t>(settings_.baseScore, kMaxBaseScore);
       table_.landlordChosen(seat, base, landlordByCall(seat, table_.bottomCards(), static_cast<std::uint16_t>(base)));
+      table_.beginPlay({});
       return;
     }
     if (++gaveUp_ == 3) {
@@ -138,6 +139,7 @@ class ScoreBidding final : public CallingProtocol {
   void finish(int landlord) {
     asked_ = -1;
     table_.landlordChosen(landlord, highestBid_, landlordByBid(landlord, highestBid_, table_.bottomCards()));
+    table_.beginPlay({});
   }
 
   CallingTable& table_;
@@ -159,6 +161,8 @@ std::unique_ptr<CallingProtocol> makeCallingProtocol(CallingKind kind, CallingTa
   switch (kind) {
     case CallingKind::ScoreBidding:
       return std::make_unique<ScoreBidding>(table);
+    case CallingKind::BlindGrab:
+      return makeBlindGrab(table, settings);
     case CallingKind::CallLandlord:
       break;
   }

@@ -64,12 +64,15 @@ const std::map<std::string, Option>& optionTable() {
                      [](ServerSettings& s, const std::string& v) { s.advert1 = v; return v.size() <= 100; }}},
       {"--advert2", {"URL", "second advertisement address of the login result (at most 50 bytes)",
                      [](ServerSettings& s, const std::string& v) { s.advert2 = v; return v.size() <= 50; }}},
-      {"--calling", {"call|bid|mixed", "calling protocol of the tables: call the landlord (default), "
-                                       "score bidding, or every protocol in turn by table",
+      {"--calling", {"call|bid|grab|mixed", "calling protocol of the tables: call the landlord (default), "
+                                            "score bidding, blind grab with doubling calls, or every "
+                                            "protocol in turn by table (table i runs protocol i mod 3)",
                      [](ServerSettings& s, const std::string& v) {
                        s.table.mixedCalling = v == "mixed";
-                       s.table.calling = v == "bid" ? CallingKind::ScoreBidding : CallingKind::CallLandlord;
-                       return v == "call" || v == "bid" || v == "mixed";
+                       s.table.calling = v == "bid"    ? CallingKind::ScoreBidding
+                                         : v == "grab" ? CallingKind::BlindGrab
+                                                       : CallingKind::CallLandlord;
+                       return v == "call" || v == "bid" || v == "grab" || v == "mixed";
                      }}},
       {"--unit", {"coins|gold", "unit of the amounts on the score sheet (default coins)",
                   [](ServerSettings& s, const std::string& v) {

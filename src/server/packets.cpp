@@ -161,6 +161,40 @@ Packet landlordByBid(int landlordSeat, int bid, std::span<const CardValue, 3> bo
   return p;
 }
 
+Packet grabChoice(int seat) {
+  Packet p = make(Command::GrabOrDouble, seat);
+  p.setSubCommand(kGrabChoice);
+  return p;
+}
+
+Packet handTurnedUp(int seat) {
+  Packet p = make(Command::GrabOrDouble, seat);
+  p[9] = seatMask(seat);
+  p[11] = kHandTurnedUp;
+  return p;
+}
+
+Packet grabOrDoubleOffer(int offeredSeat, std::uint8_t offer, int answeredSeat, std::uint8_t answer) {
+  Packet p = make(Command::GrabOrDouble, offeredSeat);
+  if (answeredSeat >= 0) {
+    p[9] = seatMask(answeredSeat);
+    p[11] = answer;
+  }
+  p.setSubCommand(offeredSeat >= 0 ? offer : 0);
+  return p;
+}
+
+Packet landlordByBlindGrab(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore) {
+  // 9 landlord; 11 = 32; 15 = 0, nobody offered; 16..27 bottom cards;
+  // 30..31 base score big-endian (byte 30 below 128).
+  Packet p = make(Command::GrabOrDouble, landlordSeat);
+  p[9] = seatMask(landlordSeat);
+  p[11] = kLandlordGrabbedBlind;
+  writeCards(p, 16, bottom, 3);
+  wire::writeBE<std::uint16_t>(p, 30, static_cast<std::uint16_t>(std::min<std::int64_t>(baseScore, kMaxBaseScore)));
+  return p;
+}
+
 Packet playRelay(int actorSeat, int next, bool newTrick, std::span<const CardValue> cards, int comboType) {
   // 6 actor; 11 next; 15 = 1 new trick; 16 wild cards played; 17 count;
   // 18 ComboType; 20+4j the cards.
@@ -177,9 +211,9 @@ Packet playRelay(int actorSeat, int next, bool newTrick, std::span<const CardVal
 
 Packet settlement(const SettlementFields& f, int receiverSeat) {
   // 8..11 round number big-endian; 15 unit; 16..95 and 96..175 the open
-  // hands; 176, 177 their owners; 182 spring; 183 anti-spring; per entry k:
-  // 184+k seat, 188+k and 192+8k round total, 216+k and 220+8k final amount,
-  // 244+k level, 248+k doubling code (none yet: 0).
+  // hands; 176, 177 their owners; 180 blind grab; 182 spring; 183
+  // anti-spring; per entry k: 184+k seat, 188+k and 192+8k round total, 216+k
+  // and 220+8k final amount, 244+k level, 248+k doubling code 0..2.
   Packet p = make(Command::Settlement, receiverSeat);
   wire::writeBE<std::uint32_t>(p, 8, f.roundNumber & 0x7FFFFFFF);
   p.setSubCommand(f.unit);
@@ -189,6 +223,7 @@ Packet settlement(const SettlementFields& f, int receiverSeat) {
   writeCards(p, 96, f.hands[second], 20);
   p[176] = seatMask(first);
   p[177] = seatMask(second);
+  p[180] = f.blindGrab ? 1 : 0;
   p[182] = f.spring ? 1 : 0;
   p[183] = f.antiSpring ? 1 : 0;
   for (int k = 0; k < 3; ++k) {
@@ -199,7 +234,7 @@ Packet settlement(const SettlementFields& f, int receiverSeat) {
     p[216 + k] = e.finalAmount < 0 ? 0 : 1;
     wire::writeLE<std::uint64_t>(p, 220 + 8 * k, magnitude(e.finalAmount));
     p[244 + k] = static_cast<std::uint8_t>(std::clamp(e.level, 1, 40));
-    p[248 + k] = 0;
+    p[248 + k] = std::min<std::uint8_t>(e.doublingCode, 2);
   }
   return p;
 }

@@ -72,6 +72,29 @@ Packet bidOpens(int firstBidder);
 Packet bidAnnounced(int bidderSeat, int bid);
 Packet landlordByBid(int landlordSeat, int bid, std::span<const CardValue, 3> bottom);
 
+// Command 2, the blind grab and the doubling calls. Byte 6: the seat offered
+// byte 15; byte 9: the seat whose answer byte 11 announces, or the landlord.
+inline constexpr std::uint8_t kGrabChoice = 96;          // byte 15: grab blind or look
+inline constexpr std::uint8_t kOfferLandlord = 64;       // byte 15: take the role, having looked
+inline constexpr std::uint8_t kHandTurnedUp = 64;        // byte 11, to the looker alone
+inline constexpr std::uint8_t kLandlordGrabbedBlind = 32;  // byte 11: the blind landlord packet
+// The doubling offers of byte 15; the answer that makes the call is half the
+// offer (dao 2, la 4, wo 8, lei 16), and byte 11 announces that answer.
+inline constexpr std::uint8_t kOfferDao = 4;
+inline constexpr std::uint8_t kOfferLa = 8;
+inline constexpr std::uint8_t kOfferWo = 16;
+inline constexpr std::uint8_t kOfferLei = 32;
+// Answers (command 2 byte 15 from the client), also announced in byte 11.
+inline constexpr std::uint8_t kAnswerPass = 1;
+inline constexpr std::uint8_t kAnswerTakeLandlord = 32;  // grab blind, or take the role after looking
+inline constexpr std::uint8_t kAnswerLook = 64;
+Packet grabChoice(int seat);
+Packet handTurnedUp(int seat);
+// Announces `answer` of `answeredSeat` (when >= 0) and offers `offer` to
+// `offeredSeat` (when >= 0): one packet, as the client reads both.
+Packet grabOrDoubleOffer(int offeredSeat, std::uint8_t offer, int answeredSeat, std::uint8_t answer);
+Packet landlordByBlindGrab(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore);
+
 // Command 6. `cards` carry the stood-for rank of wild cards in their byte 0.
 Packet playRelay(int actorSeat, int nextSeat, bool newTrick, std::span<const CardValue> cards, int comboType);
 
@@ -80,12 +103,14 @@ struct SettlementEntry {
   std::int64_t roundTotal = 0;
   std::int64_t finalAmount = 0;
   int level = 1;
+  std::uint8_t doublingCode = 0;  // the seat's doubling calls, 0..2
 };
 struct SettlementFields {
   std::uint32_t roundNumber = 0;
   std::uint8_t unit = 1;
   bool spring = false;
   bool antiSpring = false;
+  bool blindGrab = false;  // byte 180: the sheet's blind-grab row (the client also knows it from the reveal)
   std::array<SettlementEntry, 3> entries{};
   std::array<std::span<const CardValue>, 3> hands;  // every seat's remaining cards
 };

@@ -10,10 +10,11 @@
 namespace velmora::server {
 
 // How the landlord of a round is decided: each player in turn is asked to
-// take the role (call), or players bid 10/20/30 for it (bid). The blind grab
-// with doubling calls plugs in beside them.
-enum class CallingKind : std::uint8_t { CallLandlord, ScoreBidding };
-inline constexpr int kCallingKinds = 2;
+// take the role (call), players bid 10/20/30 for it (bid), or each in turn
+// may grab it without looking at its cards or look and then take it, after
+// which the doubling calls raise the stakes (grab).
+enum class CallingKind : std::uint8_t { CallLandlord, ScoreBidding, BlindGrab };
+inline constexpr int kCallingKinds = 3;
 
 // The landlord packet carries the base score in 15 bits (its high byte stays
 // below 128), and the score sheet shows that figure.
@@ -21,8 +22,8 @@ inline constexpr std::int64_t kMaxBaseScore = 0x7FFF;
 
 struct TableSettings {
   CallingKind calling = CallingKind::CallLandlord;
-  // Tables of every protocol side by side: table i runs protocol i mod 2
-  // (call, bid), whatever `calling` says.
+  // Tables of every protocol side by side: table i runs protocol i mod 3
+  // (call, bid, grab), whatever `calling` says.
   bool mixedCalling = false;
   int wildCardCount = 4;          // 0..4 cards of the wild rank carry the wild mark
   std::int64_t baseScore = 10;

@@ -4,19 +4,26 @@
 
 namespace velmora::server {
 
+int doublingExponent(const DoublingCalls& d, int landlord, int farmer) {
+  const int own = std::min<int>(d.calls[farmer], 2);
+  const int answered = std::min<int>(own, d.calls[landlord]);
+  return own + answered;
+}
+
 SettlementAmounts settleRound(const RoundFacts& f) {
   SettlementAmounts out;
-  int k = f.softBombs + f.hardBombs * (f.roundHasWildCards ? 2 : 1) + (f.spring ? 1 : 0) + (f.antiSpring ? 1 : 0);
-  // Even a table with every bomb played stays far below this; the bound only
-  // keeps a pathological input from overflowing.
-  k = std::clamp(k, 0, 40);
-  out.multiplierExponent = k;
+  const int common = f.softBombs + f.hardBombs * (f.roundHasWildCards ? 2 : 1) + (f.spring ? 1 : 0) +
+                     (f.antiSpring ? 1 : 0) + (f.doubling.blindGrab ? 1 : 0);
   const std::int64_t base = std::clamp<std::int64_t>(f.baseScore, 0, 1'000'000);
-  const std::int64_t perFarmer = base << k;
 
   std::int64_t farmersSum = 0;
   for (int seat = 0; seat < 3; ++seat) {
     if (seat == f.landlord) continue;
+    // Even a table with every bomb played stays far below this; the bound only
+    // keeps a pathological input from overflowing.
+    const int k = std::clamp(common + doublingExponent(f.doubling, f.landlord, seat), 0, 40);
+    out.multiplierExponent[seat] = k;
+    const std::int64_t perFarmer = base << k;
     out.roundTotal[seat] = f.landlordWon ? -perFarmer : perFarmer;
     farmersSum += out.roundTotal[seat];
   }

@@ -161,6 +161,7 @@ void Table::onPacket(int seat, const wire::Packet& p) {
       // LeaveTable is handled by the server, which also ends the connection.
       break;
     case toByte(Command::CallLandlord):
+    case toByte(Command::GrabOrDouble):
       if (phase_ == Phase::Calling && calling_->askedSeat() == seat && calling_->onPacket(seat, p)) break;
       logRefusal(seat, "refused calling answer from " + describe(seat));
       break;
@@ -209,6 +210,7 @@ void Table::clearRound() {
   cancelTurnTimers();
   landlord_ = -1;
   roundBaseScore_ = 0;
+  doubling_ = DoublingCalls{};
   turn_ = -1;
   lastOwner_ = -1;
   last_ = cards::LastPlay{};
@@ -246,13 +248,18 @@ void Table::landlordChosen(int seat, std::int64_t baseScore, const wire::Packet&
   Seat& s = seats_[seat];
   for (auto card : deal_.bottom) s.cards[s.count++] = card;
   broadcast(reveal);
+}
+
+void Table::beginPlay(const DoublingCalls& doubling) {
+  cancelTurnTimers();
+  doubling_ = doubling;
   phase_ = Phase::Playing;
   last_ = cards::LastPlay{};
-  lastOwner_ = seat;
+  lastOwner_ = landlord_;
   // Opens the play: the landlord leads. The client shows nothing for this
   // first "pass" because its table reset suppresses the next pass bubble.
-  broadcast(playRelay(seat, seat, true, {}, 0));
-  startTurn(seat);
+  broadcast(playRelay(landlord_, landlord_, true, {}, 0));
+  startTurn(landlord_);
 }
 
 void Table::abandonCalling() {

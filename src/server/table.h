@@ -83,6 +83,7 @@ class Table final : private CallingTable {
   bool occupied(int seat) const { return seats_[seat].occupied; }
   bool isBot(int seat) const { return seats_[seat].bot; }
   int landlord() const { return landlord_; }
+  const DoublingCalls& doubling() const { return doubling_; }
   int turn() const { return turn_; }
   const cards::LastPlay& lastPlay() const { return last_; }
   const cards::WildFacts& wild() const { return wild_; }
@@ -106,9 +107,12 @@ class Table final : private CallingTable {
 
   // CallingTable
   void broadcast(const wire::Packet& packet) override;
+  void tell(int seat, const wire::Packet& packet) override { sendTo(seat, packet); }
   void askSeat(int seat, std::chrono::seconds clientClock) override;
   std::span<const cards::CardValue, 3> bottomCards() const override;
   void landlordChosen(int seat, std::int64_t baseScore, const wire::Packet& reveal) override;
+  void beginPlay(const DoublingCalls& doubling) override;
+  std::uint32_t randomBelow(std::uint32_t bound) override { return random_.below(bound); }
   void abandonCalling() override;
 
   void sendTo(int seat, const wire::Packet& packet);
@@ -152,6 +156,8 @@ class Table final : private CallingTable {
   // The base score of the round as the landlord packet carried it; the
   // settlement counts from the same figure the score sheet shows.
   std::int64_t roundBaseScore_ = 0;
+  // What the calling added to the stakes (blind grab, doubling calls).
+  DoublingCalls doubling_;
   int turn_ = -1;
   int lastOwner_ = -1;
   cards::LastPlay last_;

@@ -29,6 +29,7 @@ void Table::settle(int winner) {
   const int farmerA = (landlord_ + 1) % 3, farmerB = (landlord_ + 2) % 3;
   facts.spring = facts.landlordWon && seats_[farmerA].plays == 0 && seats_[farmerB].plays == 0;
   facts.antiSpring = !facts.landlordWon && seats_[landlord_].plays == 1;
+  facts.doubling = doubling_;
   facts.baseScore = roundBaseScore_;
   for (int seat = 0; seat < 3; ++seat) facts.coins[seat] = seats_[seat].account.coins;
   SettlementAmounts amounts = settleRound(facts);
@@ -55,8 +56,10 @@ void Table::settle(int winner) {
   fields.unit = settings_.unit;
   fields.spring = facts.spring;
   fields.antiSpring = facts.antiSpring;
+  fields.blindGrab = doubling_.blindGrab;
   for (int seat = 0; seat < 3; ++seat) {
-    fields.entries[seat] = {seat, amounts.roundTotal[seat], amounts.finalAmount[seat], seats_[seat].account.level};
+    fields.entries[seat] = {seat, amounts.roundTotal[seat], amounts.finalAmount[seat], seats_[seat].account.level,
+                            doubling_.calls[seat]};
     fields.hands[seat] = hand(seat);
   }
   for (int seat = 0; seat < 3; ++seat) sendTo(seat, settlement(fields, seat));

@@ -37,6 +37,11 @@ TEST(SettlementRules, TotalsAreZeroSumAndFinalAmountsCapAndTax) {
     f.coins = coins;
     return f;
   };
+  auto doubled = [](RoundFacts f, bool blindGrab, std::array<std::uint8_t, 3> calls) {
+    f.doubling.blindGrab = blindGrab;
+    f.doubling.calls = calls;
+    return f;
+  };
   const std::array<std::int64_t, 3> rich{10000, 10000, 10000};
   const Case cases[] = {
       {"landlord wins plainly", facts(true, true, 0, 0, false, false, 10, rich), {20, -10, -10}, {20, -10, -10}},
@@ -50,6 +55,15 @@ TEST(SettlementRules, TotalsAreZeroSumAndFinalAmountsCapAndTax) {
        {-1600, 800, 800}, {-1000, 485, 485}},
       {"a poor farmer caps the landlord's gain", facts(true, true, 0, 0, false, false, 10, {0, 5, 10000}),
        {20, -10, -10}, {15, -5, -10}},
+      // Landlord 0; farmer 1 called dao and wo, farmer 2 nothing; the
+      // landlord answered la and lei: farmer 1 x16, farmer 2 x1.
+      {"doubling calls count per farmer", doubled(facts(true, true, 0, 0, false, false, 10, rich), false, {2, 2, 0}),
+       {170, -160, -10}, {165, -160, -10}},
+      // Farmer 1 dao, farmer 2 dao and wo, the landlord la only: x4 and x8,
+      // and the blind grab doubles both again.
+      {"la answers every dao, the blind grab every farmer",
+       doubled(facts(false, true, 0, 0, false, false, 10, rich), true, {1, 1, 2}), {-240, 80, 160},
+       {-240, 78, 156}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +193,21 @@ TEST(Options, CommandLineSetsTheTableAndRefusesNonsense) {
   EXPECT_EQ(s.seed, 7u);
   for (auto bad : std::vector<std::vector<std::string>>{
            {"--wild-cards", "5"}, {"--listen", "nohost"}, {"--frobnicate"}, {"--seed"}, {"--base-score", "-1"},
-           {"--base-score", "32768"}})
+           {"--base-score", "32768"}, {"--calling", "auction"}})
     EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions(bad))) << bad[0];
+  struct Calling {
+    const char* value;
+    CallingKind kind;
+    bool mixed;
+  };
+  for (const Calling& c : {Calling{"call", CallingKind::CallLandlord, false},
+                           Calling{"bid", CallingKind::ScoreBidding, false},
+                           Calling{"grab", CallingKind::BlindGrab, false}, Calling{"mixed", CallingKind::CallLandlord, true}}) {
+    auto calling = parseOptions({"--calling", c.value});
+    ASSERT_TRUE(std::holds_alternative<ServerSettings>(calling)) << c.value;
+    EXPECT_EQ(std::get<ServerSettings>(calling).table.calling, c.kind) << c.value;
+    EXPECT_EQ(std::get<ServerSettings>(calling).table.mixedCalling, c.mixed) << c.value;
+  }
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
   EXPECT_NE(helpText().find("--bot-fill-ms"), std::string::npos);
 }
