@@ -1,5 +1,6 @@
 // The end of a round: the score sheet line by line, coins and levels, the
 // history and the record file, and the next round.
+#include <limits>
 #include <tuple>
 
 #include "client/results/round_record.h"
@@ -188,6 +189,21 @@ TEST_F(Settling, AnAmountBeyondSixtyThreeBitsIsAFault) {
   p[227] = 0x80;
   receive(p);
   EXPECT_TRUE(faultEnded());
+}
+
+TEST_F(Settling, AmountsAtTheEndOfSixtyFourBitsStayThere) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  landlordWith({Card(10, 1)}, 0);
+  client->seating().info[0].coins = kMax - 5;
+  client->seating().info[0].points = kMax - 5;
+  receive(Settlement({Entry{1, kMax, kMax}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  receive(DealPacket(SeventeenCards()));
+  receive(Settlement({Entry{1, kMax, kMax}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  EXPECT_FALSE(client->ended());
+  EXPECT_EQ(client->seating().info[0].coins, kMax);
+  EXPECT_EQ(client->seating().info[0].points, kMax);
+  // Two such rounds run past 64 bits: the history shows the top of the range.
+  EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption.rfind("92", 0), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "client/app/table_client.h"
@@ -44,6 +45,20 @@ std::int64_t signedAmount(const wire::Packet& packet, std::size_t signAt, std::s
   if (packet[amountAt + 7] >= 128) RejectPacket(packet, "amount beyond 64 bits");
   const std::int64_t magnitude = wire::readLE<std::int64_t>(packet, amountAt).value_or(0);
   return packet[signAt] == 0 ? -magnitude : magnitude;
+}
+
+// Coins and points come from the server in 64 bits each; a sum beyond that
+// range stays at its end instead of wrapping round.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// The running total is kept as a double; shown, it is a whole number within 64 bits.
+std::int64_t wholeAmount(double total) {
+  constexpr double kLimit = 9.2e18;  // just inside the 64-bit range
+  return static_cast<std::int64_t>(std::clamp(total, -kLimit, kLimit));
 }
 
 void clearTheRound(TableClient& client) {
@@ -126,17 +141,17 @@ void settleEntry(TableClient& client, const wire::Packet& packet, int k, const s
   const auto roundScore = static_cast<std::int64_t>(slot.roundScore);
   finals[v] = final;
   client.round().settlementAmount[v] = static_cast<double>(final);
-  info.coins = std::max<std::int64_t>(0, info.coins + final);
+  info.coins = std::max<std::int64_t>(0, saturatingAdd(info.coins, final));
   if (roundScore > 0) ++info.wins;
   else if (roundScore < 0) ++info.losses;
-  info.points += final;
+  info.points = saturatingAdd(info.points, final);
   if (info.points < 0) info.points = 1;
   column(client, v).push_back("   总分：" + std::to_string(roundScore) + unit);
   column(client, v + 4).push_back(" 最终分：" + std::to_string(final) + unit);
 
   double& total = client.results().runningTotals[v];
   total += static_cast<double>(final);
-  scene.control(kHistory, "sunScore", v).caption = std::to_string(static_cast<std::int64_t>(total)) + unit;
+  scene.control(kHistory, "sunScore", v).caption = std::to_string(wholeAmount(total)) + unit;
   scene.control(kHistory, "Grade", v).lines.push_back(PadLeft(std::to_string(final) + unit, 13));
   column(client, v).emplace_back("");
   const bool capped = (final < 0 ? -final : final) != (roundScore < 0 ? -roundScore : roundScore);
