@@ -123,6 +123,9 @@ void Table::leave(int seat) {
   if (roundInProgress()) {
     abandonRound(seat);
   } else {
+    // A table event like a departure mid-round: written whole, never held
+    // back by the per-address limit on connection lines.
+    host_.log(describe(seat) + " left between rounds");
     for (int other = 0; other < 3; ++other)
       if (other != seat && seats_[other].occupied) sendTo(other, playerLeft(name));
   }
@@ -358,7 +361,7 @@ void Table::botPlays(int seat) {
     bool opponent = seat == landlord_ ? other != seat : other == landlord_;
     if (opponent) view.fewestOpponentCards = std::min(view.fewestOpponentCards, seats_[other].count);
   }
-  bots::PlayChoice choice = bots::ChoosePlay(view);
+  bots::PlayChoice choice = bots::ChooseBestPlay(view);
   if (choice.pass) {
     actForSilentPlayer(seat);
     return;

@@ -100,7 +100,10 @@ TEST(ConnectionTest, APeerThatNeverReadsIsCutOffAndTheTableGoesOn) {
   }
   ASSERT_FALSE(reader.closed());
   ASSERT_TRUE(cutOff) << "the deaf player was never cut off";
-  EXPECT_TRUE(server.logContains("deaf) closed") || server.logContains("left during round"));
+  // The connection line may be held back by the per-address log limit (both
+  // peers share 127.0.0.1 and their refusals fill it); the table's own line
+  // about the departure never is.
+  EXPECT_TRUE(server.logContains("(deaf) left")) << "the departure is in the log";
 
   // Every table is in a state it can go on from, and the server still seats.
   server.onLoop([](server::Server& s) {
