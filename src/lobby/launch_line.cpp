@@ -36,6 +36,10 @@ std::variant<LaunchLine, LaunchError> BuildLaunchLine(const SeatTicket& seat) {
   if (HasSeparator(seat.caption)) {
     return LaunchError{"the table caption contains '$'"};
   }
+  const bool watching = seat.watchedSeat != 0;
+  if (watching && seat.watchedSeat != 1 && seat.watchedSeat != 2 && seat.watchedSeat != 4) {
+    return LaunchError{"the watched seat " + std::to_string(seat.watchedSeat) + " is not 1, 2 or 4"};
+  }
   std::string text;
   for (const std::string& field :
        {seat.account, seat.code, seat.host, std::to_string(seat.port), seat.caption,
@@ -43,6 +47,7 @@ std::variant<LaunchLine, LaunchError> BuildLaunchLine(const SeatTicket& seat) {
     text += field;
     text += '$';
   }
+  if (watching) text += std::to_string(seat.watchedSeat);
   return LaunchLine{std::move(text)};
 }
 

@@ -15,6 +15,8 @@ struct SeatTicket {
   std::string host;
   int port = 0;
   std::string caption;
+  // A spectator's seat: the watched seat's mask (1, 2 or 4); 0 to play.
+  int watchedSeat = 0;
 };
 
 struct LaunchLine {
@@ -33,7 +35,9 @@ inline constexpr std::size_t kMaxAccountLength = 16;
 inline constexpr std::size_t kMaxCodeLength = 200;
 
 // account$code$host$port$caption$0$$0$$$ : a direct connection (mode 0) with
-// the four proxy fields left empty (the proxy port still a number).
+// the four proxy fields left empty (the proxy port still a number). A
+// spectator's line carries the watched seat after the ten fields, so it does
+// not end with '$': account$code$host$port$caption$0$$0$$$2
 std::variant<LaunchLine, LaunchError> BuildLaunchLine(const SeatTicket& seat);
 
 // True for a name the table's login packet can carry: 1..16 printable ASCII

@@ -36,18 +36,6 @@ std::optional<LinkFrame> DecodeFrame(std::span<const std::uint8_t, kFrameSize> b
                    GetU32(&bytes[12])};
 }
 
-const char* DescribeTableMessage(std::uint32_t message) {
-  switch (message) {
-    case kMsgConnect: return "connecting / login refused";
-    case kMsgLoggedIn: return "logged in";
-    case kMsgLeft: return "no round / left the table";
-    case kMsgRoundQuery: return "round in progress";
-    case kMsgLoginPending: return "login pending";
-    case kMsgRoundDealt: return "round dealt";
-    default: return "unknown message";
-  }
-}
-
 void FrameReader::Feed(std::span<const std::uint8_t> bytes, std::vector<LinkFrame>& out) {
   out.clear();
   while (!bytes.empty() && !bad_) {

@@ -47,9 +47,6 @@ std::array<std::uint8_t, kFrameSize> EncodeFrame(const LinkFrame& frame);
 // Empty when the kind is not one of the three known kinds.
 std::optional<LinkFrame> DecodeFrame(std::span<const std::uint8_t, kFrameSize> bytes);
 
-// A short text for the list of received messages, e.g. "771 logged in".
-const char* DescribeTableMessage(std::uint32_t message);
-
 // Collects stream bytes that may arrive in any split and hands out whole frames.
 // A frame of unknown kind marks the stream bad: the peer is not speaking this
 // protocol and the connection should be dropped.

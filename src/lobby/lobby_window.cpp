@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "lobby/saved_passwords.h"
 #include "lobby/seat_client.h"
 #include "lobby/table_launcher.h"
+#include "lobby/table_panel.h"
 
 namespace velmora::lobby {
 namespace {
@@ -41,6 +43,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
       start_(new QPushButton(QStringLiteral("Start"), this)),
       status_(new QLabel(this)),
       connections_(new QLabel(this)),
+      tables_(new TablePanel(this)),
       messages_(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("Orsetta"));
   api_->setPlaceholderText(QStringLiteral("127.0.0.1:8001"));
@@ -67,23 +70,28 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   layout->addLayout(form);
   layout->addWidget(start_);
   layout->addWidget(status_);
+  layout->addWidget(tables_, 1);
   layout->addWidget(new QLabel(QStringLiteral("Messages from the table:"), this));
   layout->addWidget(messages_, 1);
   layout->addWidget(connections_);
   layout->addLayout(posts);
-  resize(520, 420);
+  resize(640, 620);
 
   connect(start_, &QPushButton::clicked, this, &LobbyWindow::Start);
   connect(account_, &QLineEdit::returnPressed, this, &LobbyWindow::Start);
   connect(password_, &QLineEdit::returnPressed, this, &LobbyWindow::Start);
   connect(seats_, &SeatClient::seated, this, &LobbyWindow::OnSeated);
   connect(seats_, &SeatClient::failed, this, &LobbyWindow::OnSeatFailed);
+  connect(tables_, &TablePanel::refreshRequested, this, &LobbyWindow::RefreshTables);
+  connect(tables_, &TablePanel::sitRequested, this, &LobbyWindow::SitAt);
+  connect(tables_, &TablePanel::watchRequested, this, &LobbyWindow::Watch);
   connect(&launcher_, &TableLauncher::started, this, [this] {
+    meanings_.Restart();
     ShowStatus(QStringLiteral("velmora is running (pid %1)").arg(launcher_.pid()));
   });
   connect(&launcher_, &TableLauncher::failedToStart, this, [this](const QString& reason) {
     ShowStatus(reason);
-    start_->setEnabled(true);
+    OfferStart(true);
   });
   connect(&launcher_, &TableLauncher::finished, this, &LobbyWindow::OnTableFinished);
   connect(&link_, &LinkServer::postReceived, this, &LobbyWindow::OnPost);
@@ -94,6 +102,8 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   });
   connections_->setText(QStringLiteral("Table connections: 0"));
   ShowStatus(QStringLiteral("Lobby link at %1").arg(link_.path()));
+  // Once the caller has set the server's address.
+  QTimer::singleShot(0, this, &LobbyWindow::RefreshTables);
 }
 
 void LobbyWindow::SetApiAddress(const QString& address) { api_->setText(address); }
@@ -118,7 +128,23 @@ QStringList LobbyWindow::receivedMessages() const {
   return lines;
 }
 
-void LobbyWindow::Start() {
+void LobbyWindow::Start() { RequestSeat(SeatWish::Any()); }
+void LobbyWindow::SitAt(int table) { RequestSeat(SeatWish::At(table)); }
+void LobbyWindow::Watch(int table) { RequestSeat(SeatWish::Watching(table)); }
+
+void LobbyWindow::RefreshTables() {
+  std::string host;
+  int port = 0;
+  const QString address = api_->text().trimmed().isEmpty() ? api_->placeholderText() : api_->text().trimmed();
+  if (ParseHostPort(address.toStdString(), host, port)) tables_->Refresh(QString::fromStdString(host), port);
+}
+
+void LobbyWindow::OfferStart(bool offered) {
+  start_->setEnabled(offered);
+  tables_->SetChoosingAllowed(offered);
+}
+
+void LobbyWindow::RequestSeat(SeatWish wish) {
   if (!start_->isEnabled() || seats_->busy() || (launcher_.running() && !tableLeft_)) return;
   const std::string account = account_->text().trimmed().toStdString();
   if (!IsValidAccountName(account)) {
@@ -142,9 +168,20 @@ void LobbyWindow::Start() {
   pendingApi_ = address.toStdString();
   pendingAccount_ = account;
   pendingPassword_ = password;
-  start_->setEnabled(false);
-  ShowStatus(QStringLiteral("Asking %1 for a seat for %2").arg(address, QString::fromStdString(account)));
-  seats_->Request(QString::fromStdString(host), port, QString::fromStdString(account), password);
+  OfferStart(false);
+  const QString who = QString::fromStdString(account);
+  switch (wish.kind) {
+    case SeatWish::Kind::AnyTable:
+      ShowStatus(QStringLiteral("Asking %1 for a seat for %2").arg(address, who));
+      break;
+    case SeatWish::Kind::AtTable:
+      ShowStatus(QStringLiteral("Asking %1 for a seat at table %2 for %3").arg(address).arg(wish.table).arg(who));
+      break;
+    case SeatWish::Kind::Watch:
+      ShowStatus(QStringLiteral("Asking %1 to let %2 watch table %3").arg(address, who).arg(wish.table));
+      break;
+  }
+  seats_->Request(QString::fromStdString(host), port, who, password, wish);
 }
 
 void LobbyWindow::OnSeated(const SeatTicket& seat) {
@@ -160,7 +197,7 @@ void LobbyWindow::OnSeated(const SeatTicket& seat) {
   const auto line = BuildLaunchLine(seat);
   if (const auto* error = std::get_if<LaunchError>(&line)) {
     ShowStatus(QStringLiteral("Cannot start the table: %1").arg(QString::fromStdString(error->reason)));
-    start_->setEnabled(true);
+    OfferStart(true);
     return;
   }
   if (launcher_.running()) {
@@ -169,11 +206,14 @@ void LobbyWindow::OnSeated(const SeatTicket& seat) {
     launcher_.Stop();
   }
   tableLeft_ = false;
-  start_->setEnabled(false);
-  ShowStatus(QStringLiteral("Seated at %1:%2 (%3); starting %4")
-                 .arg(QString::fromStdString(seat.host))
-                 .arg(seat.port)
-                 .arg(QString::fromStdString(seat.caption), launcher_.program()));
+  OfferStart(false);
+  const QString where = QStringLiteral("%1:%2 (%3)")
+                            .arg(QString::fromStdString(seat.host))
+                            .arg(seat.port)
+                            .arg(QString::fromStdString(seat.caption));
+  ShowStatus(seat.watchedSeat != 0
+                 ? QStringLiteral("Watching seat %1 at %2; starting %3").arg(seat.watchedSeat).arg(where, launcher_.program())
+                 : QStringLiteral("Seated at %1; starting %2").arg(where, launcher_.program()));
   launcher_.Start(QString::fromStdString(std::get<LaunchLine>(line).text));
 }
 
@@ -182,27 +222,35 @@ void LobbyWindow::OnSeatFailed(const QString& reason, int status) {
   // A remembered password the server no longer takes is of no use.
   if (status == 403 && saved_ && password_->text().isEmpty()) saved_->Forget(pendingApi_, pendingAccount_);
   ShowStatus(reason);
-  start_->setEnabled(true);
+  OfferStart(true);
+  RefreshTables();
 }
 
 void LobbyWindow::OnTableFinished(int exitCode, bool crashed) {
   ShowStatus(crashed ? QStringLiteral("velmora was stopped by a signal or crashed")
                      : QStringLiteral("velmora ended (exit code %1)").arg(exitCode));
   tableLeft_ = false;
-  start_->setEnabled(!seats_->busy());
+  OfferStart(!seats_->busy());
+  // The table handed control back for good: the player is here again.
+  showNormal();
+  raise();
+  activateWindow();
+  RefreshTables();
 }
 
 void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
-  QString line = QStringLiteral("%1  %2").arg(message).arg(QString::fromLatin1(DescribeTableMessage(message)));
+  const MessageMeaning meaning = meanings_.Received(message);
+  QString line = QStringLiteral("%1  %2").arg(message).arg(QString::fromUtf8(meaning.label.data(),
+                                                                                static_cast<qsizetype>(meaning.label.size())));
   if (wParam != 0 || lParam != 0) line += QStringLiteral("  (%1, %2)").arg(wParam).arg(lParam);
   messages_->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
   messages_->scrollToBottom();
-  // After "left the table" the player may take a new seat; the table's own
-  // reconnect (22) would reuse a login code the server accepts only once.
-  // A refused login (22) leaves the client idle as well.
+  // Once the table has left, or its login was refused, the player may take
+  // a new seat, which replaces the idle client.
   if (wParam == 0 && lParam == 0 && launcher_.running()) {
-    tableLeft_ = message == kMsgLeft || message == kMsgConnect;
-    start_->setEnabled(tableLeft_ && !seats_->busy());
+    tableLeft_ = meaning.tableIdle;
+    OfferStart(tableLeft_ && !seats_->busy());
+    if (tableLeft_) RefreshTables();
   }
   Log(QStringLiteral("link: received %1").arg(line));
 }
@@ -224,6 +272,7 @@ QPushButton* LobbyWindow::AddPostButton(const QString& text, quint32 message) {
   button->setEnabled(false);
   postButtons_ << button;
   connect(button, &QPushButton::clicked, this, [this, message] {
+    meanings_.Posted(message);
     link_.PostToTable(message);
     Log(QStringLiteral("link: posted %1").arg(message));
   });

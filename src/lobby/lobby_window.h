@@ -1,13 +1,16 @@
 #pragma once
 // The top-level window "Orsetta": server address, account name and a start
-// button that asks the server for a seat and starts the table client; below,
-// the numbered messages the table posted us, and buttons that post ours.
+// button that asks the server for a seat and starts the table client; the
+// server's tables, to sit at or watch a chosen one; below, the numbered
+// messages the table posted us, and buttons that post ours.
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include "lobby/launch_line.h"
+#include "lobby/seat_client.h"
+#include "lobby/table_messages.h"
 
 class QCheckBox;
 class QLabel;
@@ -19,8 +22,8 @@ namespace velmora::lobby {
 
 class LinkServer;
 class SavedPasswords;
-class SeatClient;
 class TableLauncher;
+class TablePanel;
 
 class LobbyWindow : public QWidget {
   Q_OBJECT
@@ -35,15 +38,24 @@ class LobbyWindow : public QWidget {
   void SetSavedPasswords(SavedPasswords* saved);
   void SetRememberPassword(bool remember);
 
-  // What the start button does.
+  // What the start button does: a seat at any table.
   void Start();
+  // What the table list's two buttons do.
+  void SitAt(int table);
+  void Watch(int table);
+  // Asks the lobby API for its tables again.
+  void RefreshTables();
 
   QString status() const;
   QStringList receivedMessages() const;
   bool startEnabled() const;
+  TablePanel& tablePanel() { return *tables_; }
 
  private:
   void ShowStatus(const QString& text);
+  void RequestSeat(SeatWish wish);
+  // Start and the table list's choices are offered together, or not at all.
+  void OfferStart(bool offered);
   void OnSeated(const SeatTicket& seat);
   void OnSeatFailed(const QString& reason, int status);
   // The password in the field, else the one remembered for this server and account.
@@ -68,7 +80,9 @@ class LobbyWindow : public QWidget {
   QPushButton* start_;
   QLabel* status_;
   QLabel* connections_;
+  TablePanel* tables_;
   QListWidget* messages_;
+  TableMessages meanings_;  // of the running table client's messages
   QList<QPushButton*> postButtons_;
   bool tableLeft_ = false;  // the running table client has left its table
 };

@@ -19,25 +19,26 @@ constexpr qsizetype kMaxShownErrorChars = 200;
 SeatClient::SeatClient(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)) {}
 
-void SeatClient::Request(const QString& apiHost, int apiPort, const QString& account, const QString& password) {
+void SeatClient::Request(const QString& apiHost, int apiPort, const QString& account, const QString& password,
+                         SeatWish wish) {
   if (pending_) return;
+  const bool watching = wish.kind == SeatWish::Kind::Watch;
   QUrl url;
   url.setScheme(QStringLiteral("http"));
   url.setHost(apiHost);
   url.setPort(apiPort);
-  url.setPath(QStringLiteral("/api/seat"));
+  url.setPath(watching ? QStringLiteral("/api/watch") : QStringLiteral("/api/seat"));
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   request.setTransferTimeout(kRequestTimeoutMs);
-  const QByteArray body =
-      QJsonDocument(QJsonObject{{QStringLiteral("account"), account}, {QStringLiteral("password"), password}})
-          .toJson(QJsonDocument::Compact);
-  pending_ = network_->post(request, body);
+  QJsonObject fields{{QStringLiteral("account"), account}, {QStringLiteral("password"), password}};
+  if (wish.kind != SeatWish::Kind::AnyTable) fields.insert(QStringLiteral("table"), wish.table);
+  pending_ = network_->post(request, QJsonDocument(fields).toJson(QJsonDocument::Compact));
   connect(pending_, &QNetworkReply::finished, this,
-          [this, reply = pending_, account] { Finish(reply, account); });
+          [this, reply = pending_, account, watching] { Finish(reply, account, watching); });
 }
 
-void SeatClient::Finish(QNetworkReply* reply, const QString& account) {
+void SeatClient::Finish(QNetworkReply* reply, const QString& account, bool watching) {
   reply->deleteLater();
   pending_ = nullptr;
   const QByteArray answer = reply->read(kMaxAnswerBytes);
@@ -62,8 +63,9 @@ void SeatClient::Finish(QNetworkReply* reply, const QString& account) {
   const QJsonValue port = object.value(QStringLiteral("port"));
   const QJsonValue caption = object.value(QStringLiteral("caption"));
   const QJsonValue code = object.value(QStringLiteral("code"));
+  const QJsonValue watchedSeat = object.value(QStringLiteral("seat"));
   if (!document.isObject() || !host.isString() || !port.isDouble() || !code.isString() ||
-      !(caption.isString() || caption.isUndefined())) {
+      !(caption.isString() || caption.isUndefined()) || (watching && !watchedSeat.isDouble())) {
     emit failed(QStringLiteral("the lobby API answered something that is not a seat"), status);
     return;
   }
@@ -77,6 +79,9 @@ void SeatClient::Finish(QNetworkReply* reply, const QString& account) {
                   : 0;
   seat.caption = caption.toString().toStdString();
   seat.code = code.toString().toStdString();
+  // Anything but 1, 2 or 4 becomes -1, which the launch line refuses.
+  const double watched = watchedSeat.toDouble();
+  if (watching) seat.watchedSeat = (watched == 1 || watched == 2 || watched == 4) ? static_cast<int>(watched) : -1;
   emit seated(seat);
 }
 

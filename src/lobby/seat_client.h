@@ -1,7 +1,9 @@
 #pragma once
 // Asks the server's lobby API for a seat: POST /api/seat
-// {"account": NAME, "password": SECRET}, answered with
-// {"host","port","caption","code"}.
+// {"account": NAME, "password": SECRET[, "table": N]}, answered with
+// {"host","port","caption","code"}; or to watch a table: POST /api/watch
+// {"account", "password", "table": N}, answered with the same and the
+// watched "seat" (1, 2 or 4).
 
 #include <QObject>
 #include <QString>
@@ -13,6 +15,17 @@ class QNetworkReply;
 
 namespace velmora::lobby {
 
+// Where the player wants to go.
+struct SeatWish {
+  enum class Kind { AnyTable, AtTable, Watch };
+  Kind kind = Kind::AnyTable;
+  int table = -1;  // AtTable and Watch: the table's number in the server's list
+
+  static SeatWish Any() { return {}; }
+  static SeatWish At(int table) { return {Kind::AtTable, table}; }
+  static SeatWish Watching(int table) { return {Kind::Watch, table}; }
+};
+
 class SeatClient : public QObject {
   Q_OBJECT
 
@@ -20,7 +33,8 @@ class SeatClient : public QObject {
   explicit SeatClient(QObject* parent = nullptr);
 
   // One request at a time; a new one while another runs is ignored.
-  void Request(const QString& apiHost, int apiPort, const QString& account, const QString& password);
+  void Request(const QString& apiHost, int apiPort, const QString& account, const QString& password,
+               SeatWish wish = SeatWish::Any());
   bool busy() const { return pending_ != nullptr; }
 
  signals:
@@ -29,7 +43,7 @@ class SeatClient : public QObject {
   void failed(const QString& reason, int status);
 
  private:
-  void Finish(QNetworkReply* reply, const QString& account);
+  void Finish(QNetworkReply* reply, const QString& account, bool watching);
 
   QNetworkAccessManager* network_;
   QNetworkReply* pending_ = nullptr;

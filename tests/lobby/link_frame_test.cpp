@@ -68,6 +68,20 @@ TEST(LaunchLine, TenFieldsEachEndedBySeparator) {
   EXPECT_EQ(std::get<LaunchLine>(line).text, "alice$Zx81kq0PLmn4Rt7w$127.0.0.1$8000$Table 1$0$$0$$$");
 }
 
+// A spectator's line ends with the watched seat instead of a separator,
+// which is what makes the table client a spectator.
+TEST(LaunchLine, ASpectatorsLineCarriesTheWatchedSeatAfterTheTenFields) {
+  SeatTicket seat = GoodSeat();
+  seat.watchedSeat = 4;
+  const auto line = BuildLaunchLine(seat);
+  ASSERT_TRUE(std::holds_alternative<LaunchLine>(line));
+  EXPECT_EQ(std::get<LaunchLine>(line).text, "alice$Zx81kq0PLmn4Rt7w$127.0.0.1$8000$Table 1$0$$0$$$4");
+  for (int bad : {3, 8, -1}) {
+    seat.watchedSeat = bad;
+    EXPECT_TRUE(std::holds_alternative<LaunchError>(BuildLaunchLine(seat))) << bad;
+  }
+}
+
 TEST(LaunchLine, RefusesSeatsTheTableCannotTake) {
   struct Case {
     const char* what;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "lobby/link_frame.h"
@@ -21,6 +24,7 @@
 #include "lobby/lobby_window.h"
 #include "lobby/saved_passwords.h"
 #include "lobby/table_launcher.h"
+#include "lobby/table_panel.h"
 
 namespace velmora::lobby {
 namespace {
@@ -131,8 +135,8 @@ TEST_F(Orsetta, ListsPostedMessagesAndPostsOursToEveryTableConnection) {
   first.Write({FrameKind::Post, kMsgLoggedIn, 0, 0});
   second.Write({FrameKind::Post, kMsgRoundDealt, 0, 0});
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_.receivedMessages().size() == 2; }, kWaitMs));
-  EXPECT_TRUE(window_.receivedMessages()[0].contains(QStringLiteral("771  logged in")));
-  EXPECT_TRUE(window_.receivedMessages()[1].contains(QStringLiteral("1127  round dealt")));
+  EXPECT_TRUE(window_.receivedMessages()[0].contains(QStringLiteral("771  login sent")));
+  EXPECT_TRUE(window_.receivedMessages()[1].contains(QStringLiteral("1127  a round was dealt")));
 
   ASSERT_TRUE(roundQuery->isEnabled());
   QTest::mouseClick(roundQuery, Qt::LeftButton);
@@ -162,19 +166,30 @@ TEST_F(Orsetta, RefusesASecondLobbyButTakesOverAStaleSocket) {
   EXPECT_TRUE(second.Listen(stalePath, &error)) << error.toStdString();
 }
 
-// A loopback lobby API on an OS-chosen port that answers every seat request
-// with a fixed status and body and remembers the last request body.
+// A loopback lobby API on an OS-chosen port that answers every seat or watch
+// request with a fixed status and body and remembers the last request's path
+// and body; with a table list it answers GET /api/tables with it.
 class FakeLobbyApi {
  public:
-  FakeLobbyApi(int status, std::string body) : status_(status), body_(std::move(body)) {
-    server_.Post("/api/seat", [this](const httplib::Request& request, httplib::Response& response) {
-      {
-        std::lock_guard lock(mutex_);
-        lastRequest_ = request.body;
-      }
-      response.status = status_;
-      response.set_content(body_, "application/json");
-    });
+  FakeLobbyApi(int status, std::string body, std::string tables = {})
+      : status_(status), body_(std::move(body)), tables_(std::move(tables)) {
+    for (const char* path : {"/api/seat", "/api/watch"}) {
+      server_.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
+        {
+          std::lock_guard lock(mutex_);
+          lastRequest_ = request.body;
+          lastPath_ = request.path;
+        }
+        response.status = status_;
+        response.set_content(body_, "application/json");
+      });
+    }
+    if (!tables_.empty()) {
+      server_.Get("/api/tables", [this](const httplib::Request&, httplib::Response& response) {
+        ++tableRequests_;
+        response.set_content(tables_, "application/json");
+      });
+    }
     server_.set_keep_alive_max_count(1);  // close after the answer: no lingering workers
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -189,15 +204,23 @@ class FakeLobbyApi {
     std::lock_guard lock(mutex_);
     return lastRequest_;
   }
+  std::string lastPath() {
+    std::lock_guard lock(mutex_);
+    return lastPath_;
+  }
+  int tableRequests() const { return tableRequests_; }
 
  private:
   httplib::Server server_;
   int status_;
   std::string body_;
+  std::string tables_;
+  std::atomic<int> tableRequests_{0};
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
   std::string lastRequest_;
+  std::string lastPath_;
 };
 
 TEST_F(Orsetta, StartAsksForASeatAndStartsTheTableWithTheTenFields) {
@@ -328,6 +351,165 @@ TEST_F(Orsetta, RefusesAnAccountNameBeforeAskingTheServer) {
   window_.Start();
   EXPECT_TRUE(window_.startEnabled());
   EXPECT_TRUE(window_.status().contains(QStringLiteral("account name")));
+}
+
+QPushButton* ButtonNamed(QWidget& window, const QString& text) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+QStringList Recorded(const QString& path) {
+  QFile record(path);
+  if (!record.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(record.readAll()).split('\n');
+}
+
+constexpr const char* kThreeTables =
+    R"({"tables":[{"table":0,"calling":"call","humans":1,"bots":2,"free":0,"round":true},)"
+    R"({"table":1,"calling":"bid","humans":0,"bots":0,"free":3,"round":false},)"
+    R"({"table":2,"calling":"grab","humans":1,"bots":0,"free":2,"round":false}]})";
+
+TEST_F(Orsetta, ListsTheServersTablesAndSitsAtTheChosenOne) {
+  WriteFakeVelmora();
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})",
+                   kThreeTables);
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("alice"));
+  TablePanel& panel = window_.tablePanel();
+  window_.RefreshTables();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel.tables().size() == 3; }, kWaitMs)) << panel.note().toStdString();
+
+  auto* grid = window_.findChild<QTableWidget*>(QStringLiteral("tables"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->rowCount(), 3);
+  const QStringList callings{QStringLiteral("Call the landlord"), QStringLiteral("Score bidding"),
+                             QStringLiteral("Blind grab and doubling")};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(grid->item(row, 0)->text(), QString::number(row));
+    EXPECT_EQ(grid->item(row, 1)->text(), callings[row]);
+  }
+  EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("1 player, 2 bots; no seat free"));
+  EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("running"));
+  EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("waiting"));
+
+  QPushButton* sit = ButtonNamed(window_, QStringLiteral("Sit at this table"));
+  ASSERT_NE(sit, nullptr);
+  EXPECT_FALSE(sit->isEnabled()) << "nothing chosen yet";
+  panel.SelectTable(1);
+  ASSERT_TRUE(sit->isEnabled());
+  bool finished = false;
+  QObject::connect(&launcher_, &TableLauncher::finished, [&] { finished = true; });
+  QTest::mouseClick(sit, Qt::LeftButton);
+  EXPECT_FALSE(sit->isEnabled()) << "one seat request at a time";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs)) << window_.status().toStdString();
+  EXPECT_EQ(api.lastPath(), "/api/seat");
+  EXPECT_EQ(api.lastRequest(), R"({"account":"alice","password":"pass-word-1","table":1})");
+  EXPECT_EQ(Recorded(recordPath()).value(1), QStringLiteral("alice$Zx81kq0PLmn4Rt7w$127.0.0.1$8000$T$0$$0$$$"));
+  // The table ended: the list is asked for again and the choice stays.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return api.tableRequests() >= 2; }, kWaitMs));
+  EXPECT_EQ(panel.chosenTable(), 1);
+}
+
+TEST_F(Orsetta, WatchingAChosenTableStartsTheTableAsASpectatorOfTheGivenSeat) {
+  WriteFakeVelmora();
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w",)"
+                        R"("table":2,"seat":4})",
+                   kThreeTables);
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("carol"));
+  window_.RefreshTables();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.tablePanel().tables().size() == 3; }, kWaitMs));
+  window_.tablePanel().SelectTable(2);
+  QPushButton* watch = ButtonNamed(window_, QStringLiteral("Watch this table"));
+  ASSERT_TRUE(watch && watch->isEnabled());
+  bool finished = false;
+  QObject::connect(&launcher_, &TableLauncher::finished, [&] { finished = true; });
+  QTest::mouseClick(watch, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs)) << window_.status().toStdString();
+  EXPECT_EQ(api.lastPath(), "/api/watch");
+  EXPECT_EQ(api.lastRequest(), R"({"account":"carol","password":"pass-word-1","table":2})");
+  EXPECT_EQ(Recorded(recordPath()).value(1), QStringLiteral("carol$Zx81kq0PLmn4Rt7w$127.0.0.1$8000$T$0$$0$$$4"));
+}
+
+TEST_F(Orsetta, AWatchAnswerWithoutAUsableSeatStartsNothing) {
+  WriteFakeVelmora();
+  for (const char* seat : {R"()", R"(,"seat":3)", R"(,"seat":"2")"}) {
+    FakeLobbyApi api(200, std::string(R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w")") +
+                              seat + "}");
+    window_.SetApiAddress(api.address());
+    window_.SetAccount(QStringLiteral("carol"));
+    window_.Watch(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.startEnabled(); }, kWaitMs)) << seat;
+    EXPECT_TRUE(window_.status().contains(QStringLiteral("not a seat")) ||
+                window_.status().contains(QStringLiteral("watched seat")))
+        << seat << " -> " << window_.status().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(recordPath()));
+}
+
+TEST_F(Orsetta, ATableListThatIsNotOneIsReportedNotShown) {
+  for (const char* body : {R"({"tables":[{"table":0,"calling":"call","humans":3,"bots":2,"free":0,"round":true}]})",
+                           R"({"tables":[{"table":-1,"calling":"call","humans":0,"bots":0,"free":3,"round":false}]})",
+                           R"({"tables":{}})", "not json"}) {
+    FakeLobbyApi api(200, "{}", body);
+    window_.SetApiAddress(api.address());
+    bool refreshed = false;
+    auto connection = QObject::connect(&window_.tablePanel(), &TablePanel::refreshed, [&] { refreshed = true; });
+    window_.RefreshTables();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, kWaitMs)) << body;
+    QObject::disconnect(connection);
+    EXPECT_TRUE(window_.tablePanel().tables().isEmpty()) << body;
+    EXPECT_TRUE(window_.tablePanel().note().contains(QStringLiteral("not a table list"))) << body;
+  }
+}
+
+// The table's 22 means "connecting" at every start and "refused" only after
+// its login went out; after a refusal the player may start again.
+TEST_F(Orsetta, LabelsTheTablesMessagesByWhatTheyMeanAndOffersStartAfterARefusal) {
+  WriteFakeVelmora(/*stays=*/true);
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("dave"));
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_.running(); }, kWaitMs));
+  FakeTable table(socketPath());
+  ASSERT_TRUE(table.ok());
+  auto post = [&](std::uint32_t message) {
+    const auto before = window_.receivedMessages().size();
+    table.Write({FrameKind::Post, message, 0, 0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.receivedMessages().size() == before + 1; }, kWaitMs));
+    return window_.receivedMessages().value(before);
+  };
+
+  EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  connecting to the server")));
+  EXPECT_FALSE(window_.startEnabled());
+  EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  login sent, waiting for the server")));
+  EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  logged in: the server accepted the login")));
+  EXPECT_FALSE(window_.startEnabled()) << "seated: one table at a time";
+
+  // The player leaves; our "connect again" is refused by the server.
+  QTest::mouseClick(PostButton(window_, QStringLiteral("1024")), Qt::LeftButton);
+  QTest::mouseClick(PostButton(window_, QStringLiteral("22")), Qt::LeftButton);
+  EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  connecting to the server")));
+  EXPECT_FALSE(window_.startEnabled());
+  EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  login sent, waiting for the server")));
+  EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  the server refused the login")));
+  EXPECT_TRUE(window_.startEnabled()) << "the refused client sits at no table";
+}
+
+TEST_F(Orsetta, RestoresItsWindowWhenTheTableClientEnds) {
+  WriteFakeVelmora();
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("erin"));
+  bool finished = false;
+  QObject::connect(&launcher_, &TableLauncher::finished, [&] { finished = true; });
+  window_.Start();
+  window_.showMinimized();  // as the table leaves it while it plays
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.isMinimized(); }, kWaitMs));
 }
 
 }  // namespace
