@@ -39,7 +39,9 @@ fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMORA_GUI=OFF -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_FUZZ=ON
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
-	@echo "run a target, e.g.: build-fuzz/bin/cards_fuzz -max_total_time=600"
+	@echo "targets in build-fuzz/bin: cards_fuzz client_dispatch_fuzz server_connection_fuzz lobby_link_fuzz ini_fuzz"
+	@echo "run one on a copy of its corpus, e.g.:"
+	@echo "  mkdir -p /tmp/corpus && build-fuzz/bin/client_dispatch_fuzz -max_total_time=600 /tmp/corpus fuzz/corpus/client_dispatch"
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-asan

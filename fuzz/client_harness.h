@@ -1,0 +1,105 @@
+// A table client on the deterministic fake ports, driven by a fuzzer's bytes
+// as the server, the lobby and the player would drive it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "fakes/fake_platform.h"
+#include "fuzz_input.h"
+#include "wire/commands.h"
+#include "wire/packet.h"
+
+namespace velmora::fuzzing {
+
+inline constexpr std::string_view kLaunchLine = "alice$code123$127.0.0.1$8000$Table 1$0$$0$$$";
+
+// Every command the server sends; an index past the list stands for a raw
+// command byte, so unknown numbers are tried too.
+inline constexpr std::uint8_t kServerCommands[] = {1, 2, 3, 4, 6, 9, 16, 18, 19, 20, 21, 22, 23, 29};
+
+// A packet from the input: a command, then a body of any length from byte 4
+// on, zeros after it. Short bodies keep the inputs small; 255 means a full
+// packet.
+inline wire::Packet NextServerPacket(FuzzInput& in) {
+  const std::uint8_t pick = in.Byte();
+  const std::uint8_t command = pick < std::size(kServerCommands) * 16
+                                   ? kServerCommands[pick % std::size(kServerCommands)]
+                                   : in.Byte();
+  std::size_t length = in.Byte();
+  if (length == 255) length = wire::kPacketSize - 4;
+  wire::Packet p;
+  const auto body = in.Take(length);
+  std::copy(body.begin(), body.end(), p.bytes.begin() + 4);
+  p.setCommand(command);
+  return p;
+}
+
+// The numbers the lobby posts, or any number at all.
+inline std::uint32_t NextLobbyMessage(FuzzInput& in) {
+  static constexpr std::uint32_t kKnown[] = {22, 771, 1024, 1125, 1126, 1127, 274};
+  const std::uint8_t pick = in.Byte();
+  return pick < 224 ? kKnown[pick % std::size(kKnown)] : in.Word();
+}
+
+class ClientUnderFuzz {
+ public:
+  explicit ClientUnderFuzz(bool packetLog) { client_ = fake.makeClient({.packetLog = packetLog}); }
+
+  client::TableClient& client() { return *client_; }
+  bool ended() const { return client_->ended(); }
+
+  void launch() {
+    client_->load(kLaunchLine);
+    fake.advance(300);
+  }
+  void logIn() {
+    wire::Packet accepted = wire::Packet::withCommand(wire::toByte(wire::Command::Login));
+    accepted.setSubCommand(wire::kLoginAccepted);
+    accepted[11] = 20;
+    receive(accepted);
+  }
+  // Through the socket, the receive ring and the pump.
+  void receive(const wire::Packet& p) {
+    fake.socket.deliver(p);
+    fake.advance(100);
+  }
+  void receiveBytes(std::span<const std::uint8_t> bytes) {
+    fake.socket.deliver(bytes);
+    fake.advance(50);
+  }
+
+  // A click of the player on one of the table's game controls.
+  void click(FuzzInput& in) {
+    struct Target {
+      std::string_view form, name;
+      int indices;
+    };
+    static constexpr Target kTargets[] = {
+        {"MainForm", "cardImage0", 21}, {"MainForm", "Operation", 4}, {"MainForm", "btnCallLandlord", 2},
+        {"MainForm", "btnCallOption", 2}, {"MainForm", "btnJiaofen", 4}, {"MainForm", "ChuPai", 1},
+        {"MainForm", "AnNiu", 8},         {"MainForm", "OK", 3},         {"frmSelect", "lbSelect", 1},
+        {"frmSelect", "lbNext", 1},        {"frmSelect", "lbCancel", 1},  {"MainForm", "Tou", 3},
+    };
+    const Target& t = kTargets[in.Byte() % std::size(kTargets)];
+    const client::ControlRef control{t.form, t.name, in.Byte() % t.indices};
+    client_->onLeftButtonDown(control, 1, 1);
+    client_->onLeftButtonUp(control);
+    client_->onLeftClick(control);
+  }
+
+  // The fault path (a packet value the client cannot take) is a sound end.
+  // Any other exception reaching an entry point means a handler used a
+  // value it had not checked.
+  void checkEnd() const {
+    if (ended()) Require(client_->endReason().rfind("run-time fault", 0) != 0);
+  }
+
+  fakes::FakePlatform fake;
+
+ private:
+  std::unique_ptr<client::TableClient> client_;
+};
+
+}  // namespace velmora::fuzzing
