@@ -27,24 +27,7 @@ std::string stringField(const nlohmann::json& body, const char* name) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-constexpr std::chrono::seconds kLoopAnswerWait{5};
-
 }  // namespace
-
-template <typename Result>
-std::optional<Result> Server::onLoop(std::function<Result()> task) {
-  auto promise = std::make_shared<std::promise<Result>>();
-  auto answer = promise->get_future();
-  asio::post(io_, [task = std::move(task), promise] {
-    try {
-      promise->set_value(task());
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
-  });
-  if (answer.wait_for(kLoopAnswerWait) != std::future_status::ready) return std::nullopt;
-  return answer.get();  // rethrows what the task threw
-}
 
 std::string Server::publicHost() const {
   if (!settings_.publicHost.empty()) return settings_.publicHost;
@@ -53,6 +36,22 @@ std::string Server::publicHost() const {
 }
 
 SeatAnswer Server::seatRequest(const std::string& account, const std::string& password, const std::string& address) {
+  SeatAnswer answer = checkPassword(account, password, address);
+  if (answer.status != 200) return answer;
+  try {
+    auto code = onLoop<std::string>([this, account] {
+      std::string issued = issueCode(account);
+      log("seat code issued for " + account);
+      return issued;
+    });
+    if (!code) return {503, "server busy", ""};
+    return {200, "", *code};
+  } catch (const std::exception&) {
+    return {500, "account store failed", ""};
+  }
+}
+
+SeatAnswer Server::checkPassword(const std::string& account, const std::string& password, const std::string& address) {
   if (account.rfind("bot-", 0) == 0)
     return {403, "names starting with 'bot-' belong to the server's bots; choose another name", ""};
   if (!isValidAccountName(account)) return {400, "account names are 1..16 letters, digits, '_' or '-'", ""};
@@ -84,13 +83,7 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       asio::post(io_, [this, account, address] { logFrom(address, "wrong password for " + account + " from " + address); });
       return {403, "wrong password", ""};
     }
-    auto code = onLoop<std::string>([this, account] {
-      std::string issued = issueCode(account);
-      log("seat code issued for " + account);
-      return issued;
-    });
-    if (!code) return {503, "server busy", ""};
-    return {200, "", *code};
+    return {200, "", ""};
   } catch (const std::exception&) {
     return {500, "account store failed", ""};
   }
@@ -132,6 +125,33 @@ void Server::startLobbyApi() {
       return;
     }
     res.set_content(list->dump(), "application/json");
+  });
+
+  http_->Post("/api/watch", [this](const httplib::Request& req, httplib::Response& res) {
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    const bool wellFormed = !body.is_discarded() && body.is_object() && body.contains("account") &&
+                            body["account"].is_string() && body.contains("table") &&
+                            body["table"].is_number_integer() &&
+                            (!body.contains("seat") || body["seat"].is_number_integer());
+    if (!wellFormed) {
+      answerError(res, 400, "expected {\"account\":\"name\",\"password\":\"secret\",\"table\":N[,\"seat\":1|2|4]}");
+      return;
+    }
+    const auto table = body["table"].get<std::int64_t>();
+    const auto seat = body.contains("seat") ? body["seat"].get<std::int64_t>() : 0;
+    if (table < 0 || table > INT32_MAX || seat < 0 || seat > 4) {
+      answerError(res, table < 0 || table > INT32_MAX ? 404 : 400, "no such table or seat");
+      return;
+    }
+    SeatAnswer answer = watchRequest(stringField(body, "account"), stringField(body, "password"),
+                                     static_cast<int>(table), static_cast<int>(seat), req.remote_addr);
+    if (answer.status != 200) {
+      answerError(res, answer.status, answer.error);
+      return;
+    }
+    nlohmann::json reply{{"host", publicHost()}, {"port", gamePort_},     {"caption", settings_.caption},
+                         {"code", answer.code},  {"table", answer.table}, {"seat", answer.seatMask}};
+    res.set_content(reply.dump(), "application/json");
   });
 
   if (settings_.lobbyPort == 0) {

@@ -23,34 +23,59 @@ std::string randomCode() {
   return code;
 }
 
-LoginCodes::LoginCodes(std::chrono::seconds lifetime, NowFunction now) : lifetime_(lifetime), now_(std::move(now)) {}
+bool sameCode(const std::string& good, const std::string& offered) {
+  if (good.empty()) return false;
+  unsigned diff = good.size() ^ offered.size();
+  for (std::size_t i = 0; i < good.size(); ++i) diff |= good[i] ^ (i < offered.size() ? offered[i] : 0);
+  return diff == 0;
+}
 
-std::string LoginCodes::issue(const std::string& account) {
+LoginCodes::LoginCodes(std::chrono::seconds lifetime, std::chrono::seconds connectAgainWindow, NowFunction now)
+    : lifetime_(lifetime), connectAgainWindow_(connectAgainWindow), now_(std::move(now)) {}
+
+std::string LoginCodes::issue(const std::string& account, CodePurpose purpose) {
   dropExpired();
   std::string code = randomCode();
-  current_[account] = Entry{code, now_() + lifetime_};
+  current_[account] = Entry{code, now_() + lifetime_, purpose};
+  // One good code per account: the new one replaces a connect-again code too.
+  connectAgain_.erase(account);
   return code;
 }
 
-bool LoginCodes::redeem(const std::string& account, const std::string& code) {
-  auto it = current_.find(account);
-  if (it == current_.end()) return false;
-  if (now_() >= it->second.expires) {
-    current_.erase(it);
-    return false;
+std::optional<CodePurpose> LoginCodes::take(std::unordered_map<std::string, Entry>& codes, const std::string& account,
+                                            const std::string& code, SteadyClock::time_point now) {
+  auto it = codes.find(account);
+  if (it == codes.end()) return std::nullopt;
+  if (now >= it->second.expires) {
+    codes.erase(it);
+    return std::nullopt;
   }
-  // Compare without an early exit so the time taken tells nothing about the code.
-  const std::string& good = it->second.code;
-  unsigned diff = good.size() ^ code.size();
-  for (std::size_t i = 0; i < good.size(); ++i) diff |= good[i] ^ (i < code.size() ? code[i] : 0);
-  if (diff != 0) return false;
-  current_.erase(it);
-  return true;
+  if (!sameCode(it->second.code, code)) return std::nullopt;
+  CodePurpose purpose = it->second.purpose;
+  codes.erase(it);
+  return purpose;
+}
+
+std::optional<CodePurpose> LoginCodes::redeem(const std::string& account, const std::string& code) {
+  const auto now = now_();
+  if (auto purpose = take(current_, account, code, now)) return purpose;
+  return take(connectAgain_, account, code, now);
+}
+
+bool LoginCodes::redeemConnectAgain(const std::string& account, const std::string& code) {
+  return take(connectAgain_, account, code, now_()).has_value();
+}
+
+void LoginCodes::closeTable(const std::string& account, const std::string& code) {
+  if (code.empty() || connectAgainWindow_.count() <= 0) return;
+  dropExpired();
+  connectAgain_[account] = Entry{code, now_() + connectAgainWindow_, CodePurpose{}};
 }
 
 void LoginCodes::dropExpired() {
   auto now = now_();
   std::erase_if(current_, [&](const auto& item) { return now >= item.second.expires; });
+  std::erase_if(connectAgain_, [&](const auto& item) { return now >= item.second.expires; });
 }
 
 }  // namespace velmora::server

@@ -1,10 +1,16 @@
 // One-time login codes handed out by the lobby API. A code is good for one
-// login of its account, within its lifetime; issuing a new code for an account
+// login of its account, within its lifetime, and for one purpose: taking a
+// seat, or watching one seat of one table. Issuing a new code for an account
 // replaces the old one. Codes are secrets: nothing here logs them.
+//
+// After a player's table closes, the lobby's "connect again" makes its client
+// log in with the code it used before: closeTable() makes that one code good
+// for one more seat login of that account, for a short while.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -16,25 +22,46 @@ using NowFunction = std::function<SteadyClock::time_point()>;
 // 24 characters from [A-Za-z0-9], drawn from the system's cryptographic source.
 std::string randomCode();
 
+// Compares two codes in a time that tells nothing about where they differ.
+bool sameCode(const std::string& good, const std::string& offered);
+
+struct CodePurpose {
+  bool watch = false;  // false: take a seat
+  int table = -1;      // watch codes: the table and seat watched
+  int seat = -1;
+};
+
 class LoginCodes {
  public:
-  LoginCodes(std::chrono::seconds lifetime, NowFunction now);
+  LoginCodes(std::chrono::seconds lifetime, std::chrono::seconds connectAgainWindow, NowFunction now);
 
-  std::string issue(const std::string& account);
-  // True once per issued code, when it is the account's current code and has
-  // not expired. A wrong guess does not burn the good code.
-  bool redeem(const std::string& account, const std::string& code);
+  std::string issue(const std::string& account, CodePurpose purpose = {});
+  // The purpose of the code once per issued code, when it is the account's
+  // current code (or its connect-again code) and has not expired. A wrong
+  // guess does not burn the good code.
+  std::optional<CodePurpose> redeem(const std::string& account, const std::string& code);
+  // The account's table has closed: `code`, the code of its last login, is
+  // good for one more seat login within the connect-again window.
+  void closeTable(const std::string& account, const std::string& code);
+  // The connect-again code alone: a login marked as a reconnect can only be
+  // the lobby's "connect again" of a client that once reconnected.
+  bool redeemConnectAgain(const std::string& account, const std::string& code);
 
  private:
   struct Entry {
     std::string code;
     SteadyClock::time_point expires;
+    CodePurpose purpose;
   };
   void dropExpired();
+  static std::optional<CodePurpose> take(std::unordered_map<std::string, Entry>& codes, const std::string& account,
+                                         const std::string& code, SteadyClock::time_point now);
 
   std::chrono::seconds lifetime_;
+  std::chrono::seconds connectAgainWindow_;
   NowFunction now_;
   std::unordered_map<std::string, Entry> current_;
+  std::unordered_map<std::string, Entry> connectAgain_;
 };
 
 }  // namespace velmora::server

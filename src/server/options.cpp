@@ -103,6 +103,13 @@ const std::map<std::string, Option>& optionTable() {
                                   [](ServerSettings& s) -> int& { return s.table.redealMs; })},
       {"--idle-seconds", number<int>("a silent connection is closed after this (default 60)", 1, 3600,
                                      [](ServerSettings& s) -> int& { return s.idleSeconds; })},
+      {"--reconnect-hold-seconds",
+       number<int>("the seat of a player whose connection dropped during a round is held this long for its "
+                   "reconnect login (default 90)",
+                   1, 3600, [](ServerSettings& s) -> int& { return s.reconnectHoldSeconds; })},
+      {"--connect-again-seconds",
+       number<int>("after a table closed, the player's last code is good once more this long (default 60; 0 = never)",
+                   0, 3600, [](ServerSettings& s) -> int& { return s.connectAgainSeconds; })},
       {"--password-cost", {"standard|low", "argon2id cost of new and checked passwords: standard (19 MiB, 2 passes) "
                                            "or low (libsodium's minimum, for load runs on a test machine only)",
                            [](ServerSettings& s, const std::string& v) {

@@ -55,16 +55,15 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       now_(std::move(now)),
       accounts_((std::filesystem::path(settings_.dataDir) / "accounts.sqlite3").string(), settings_.startCoins,
                 settings_.levelThresholds),
-      codes_(std::chrono::seconds(settings_.codeLifetimeSeconds), now_),
+      codes_(std::chrono::seconds(settings_.codeLifetimeSeconds), std::chrono::seconds(settings_.connectAgainSeconds),
+             now_),
       scheduler_(io),
       acceptor_(io),
       sweepTimer_(io),
       acceptRetry_(io),
       peerLog_(kPeerLogBurst, kPeerLogWindow),
       failedPasswords_(settings_.failedPasswordsPerAccount, settings_.failedPasswordsPerAddress,
-                       std::chrono::seconds(settings_.failedPasswordWindowSeconds)) {
-  serverTag_ = static_cast<std::uint16_t>(seedFromSystem());
-}
+                       std::chrono::seconds(settings_.failedPasswordWindowSeconds)) {}
 
 Server::~Server() { stop(); }
 
@@ -130,7 +129,7 @@ void Server::admit(asio::ip::tcp::socket socket) {
   SessionLimits limits;
   limits.maxQueuedPackets = settings_.sendQueuePackets;
   limits.socketSendBufferBytes = settings_.socketSendBufferBytes;
-  auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, serverTag_, now_, limits);
+  auto session = std::make_shared<Session>(std::move(socket), nextSessionId_++, now_, limits);
   sessions_.emplace(session->id(), session);
   unlogged_.emplace(session->id(), session->address());
   ++unloggedPerAddress_[session->address()];
@@ -190,34 +189,40 @@ void Server::logFrom(const std::string& address, const std::string& line) {
 }
 
 void Server::logAbout(SessionId id, const std::string& line) {
-  auto it = sessions_.find(id);
-  logFrom(it == sessions_.end() ? std::string("?") : it->second->address(), line);
+  auto it = links_.find(id);
+  Session* session = it == links_.end() ? nullptr : connectionOf(it->second);
+  logFrom(session ? session->address() : std::string("?"), line);
 }
 
 void Server::onPacket(Session& session, const wire::Packet& p) {
-  if (session.account.empty()) {
-    onLogin(session, p);
-    return;
+  auto it = links_.find(session.link);
+  if (it == links_.end()) {
+    if (session.link == 0) onLogin(session, p);
+    return;  // taken over by another connection: nothing it says counts
   }
+  PlayerLink& link = it->second;
   const std::uint8_t command = p.command();
   if (!isClientCommand(command)) {
-    logFrom(session.address(), "connection " + std::to_string(session.id()) + " (" + session.account + ") sent command " +
+    logFrom(session.address(), "connection " + std::to_string(session.id()) + " (" + link.account + ") sent command " +
         std::to_string(command) + "; closing");
     session.close();
     return;
   }
   if (command == toByte(Command::KeepAlive) || command == toByte(Command::Login)) return;
-  if (session.tableIndex < 0) return;
-  Table& table = *tables_[session.tableIndex];
-  if (command == toByte(Command::Departure) && p.subCommand() == wire::kLeaveTable) {
-    log(session.account + " leaves the table");
+  const bool leaves = command == toByte(Command::Departure) && p.subCommand() == wire::kLeaveTable;
+  if (leaves) {
+    log(link.account + (link.spectator ? " stops watching" : " leaves the table"));
+    link.leaving = true;
     session.closeAfterSending();  // onClose takes the seat back
     return;
   }
-  table.onPacket(session.seat, p);
+  // A spectator cannot act: whatever else it sends is not the table's business.
+  if (link.spectator || link.tableIndex < 0) return;
+  tables_[link.tableIndex]->onPacket(link.seat, p);
 }
 
 void Server::onLogin(Session& session, const wire::Packet& p) {
+  auto login = readLoginPacket(p);
   if (p.command() != toByte(Command::Login)) {
     logFrom(session.address(), "connection " + std::to_string(session.id()) + " sent command " + std::to_string(p.command()) +
         " before logging in; closing");
@@ -225,50 +230,71 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
     return;
   }
   if (p[wire::offset::kReconnectMark] == wire::kReconnectLoginMark) {
-    logFrom(session.address(), "connection " + std::to_string(session.id()) + ": reconnection refused (not offered)");
-    session.send(reconnectResult(2));
-    session.closeAfterSending();
+    if (!login) {
+      refuseReconnect(session, kReconnectNotVerified, "a reconnect login with bytes out of place");
+      return;
+    }
+    onReconnectLogin(session, *login);
     return;
   }
-  // LoginPacket: account name from byte 16 (16 bytes), the code from byte 32.
-  const std::string name(wire::rawSingleByteText(p, wire::Field{16, 16}));
-  const std::string code(wire::rawSingleByteText(p, wire::Field{32, 228}));
-  LoginResultFields result;
-  if (!isValidAccountName(name) || !codes_.redeem(name, code)) {
-    logFrom(session.address(), "login refused for '" + (isValidAccountName(name) ? name : std::string("?")) +
-                                   "': wrong, used or expired code");
-    result.result = wire::kLoginVerificationFailed;
-    session.send(loginResult(result));
-    session.closeAfterSending();
+  const std::string& name = login->account;
+  const bool validName = isValidAccountName(name);
+  const auto purpose = validName ? codes_.redeem(name, login->code) : std::nullopt;
+  if (!purpose) {
+    refuseLogin(session, wire::kLoginVerificationFailed,
+                "login refused for '" + (validName ? name : std::string("?")) + "': wrong, used or expired code");
     return;
   }
   if (online_.contains(name)) {
-    logFrom(session.address(), "login refused for '" + name + "': already playing");
-    result.result = wire::kLoginRefused;
-    session.send(loginResult(result));
-    session.closeAfterSending();
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + name + "': already playing");
     return;
   }
-  accounts_.countLogin(name);
-  Account account = accounts_.findOrCreate(name);
-  session.account = name;
-  online_[name] = session.id();
+  if (purpose->watch) {
+    admitSpectator(session, *login, purpose->table, purpose->seat);
+    return;
+  }
+  admitPlayer(session, *login);
+}
+
+void Server::refuseLogin(Session& session, std::uint8_t result, const std::string& why) {
+  logFrom(session.address(), why);
+  LoginResultFields fields;
+  fields.result = result;
+  session.send(loginResult(fields));
+  session.closeAfterSending();
+}
+
+PlayerLink& Server::newLink(Session& session, const LoginRequest& login) {
+  const LinkId id = nextLinkId_++;
+  // A random first number: a tag from one stream means nothing in another.
+  const auto firstTag = static_cast<std::uint16_t>(seedFromSystem());
+  auto [it, inserted] = links_.try_emplace(id, id, login.account, login.code, session.id(), firstTag);
+  session.link = id;
+  online_[login.account] = id;
   forgetUnlogged(session);
-  log("login " + name + " on connection " + std::to_string(session.id()));
+  return it->second;
+}
+
+void Server::admitPlayer(Session& session, const LoginRequest& login) {
+  accounts_.countLogin(login.account);
+  Account account = accounts_.findOrCreate(login.account);
+  PlayerLink& link = newLink(session, login);
+  log("login " + link.account + " on connection " + std::to_string(session.id()));
+  LoginResultFields result;
   result.result = wire::kLoginAccepted;
   result.missedTurnLimit = static_cast<std::uint8_t>(settings_.table.missedTurnLimit);
   result.clockSeconds = static_cast<std::uint8_t>(settings_.table.turnClockSeconds);
   result.advert1 = settings_.advert1;
   result.advert2 = settings_.advert2;
-  session.send(loginResult(result));
-  seat(session, account);
+  sendToLink(link, loginResult(result));
+  seat(link, account);
 }
 
-void Server::seat(Session& session, const Account& account) {
+void Server::seat(PlayerLink& link, const Account& account) {
   Table& table = tableWithRoom();
-  session.tableIndex = table.id();
-  session.seat = table.seatHuman(account, session.id());
-  log(account.name + " sits at table " + std::to_string(table.id()) + " seat " + std::to_string(session.seat));
+  link.tableIndex = table.id();
+  link.seat = table.seatHuman(account, link.id);
+  log(account.name + " sits at table " + std::to_string(table.id()) + " seat " + std::to_string(link.seat));
 }
 
 Table& Server::tableWithRoom() {
@@ -288,26 +314,73 @@ Table& Server::openTable() {
   return *tables_.back();
 }
 
+Session* Server::connectionOf(const PlayerLink& link) {
+  if (link.connection == 0) return nullptr;
+  auto it = sessions_.find(link.connection);
+  return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+void Server::sendToLink(PlayerLink& link, const wire::Packet& packet) {
+  wire::Packet numbered = packet;
+  if (numbered.command() == toByte(Command::Deal)) link.stream.roundStarts();
+  link.stream.stamp(numbered);
+  if (Session* session = connectionOf(link)) session->send(numbered);
+}
+
+const PlayerLink* Server::linkOf(const std::string& account) const {
+  auto it = online_.find(account);
+  if (it == online_.end()) return nullptr;
+  auto link = links_.find(it->second);
+  return link == links_.end() ? nullptr : &link->second;
+}
+
 void Server::onClose(Session& session) {
   // The session object lives until its last pending handler has run.
   asio::post(io_, [this, id = session.id()] { sessions_.erase(id); });
   forgetUnlogged(session);
+  auto it = links_.find(session.link);
+  const bool current = it != links_.end() && it->second.connection == session.id();
   logFrom(session.address(), "connection " + std::to_string(session.id()) + " closed" +
-                                 (session.account.empty() ? "" : " (" + session.account + ")"));
-  if (!session.account.empty()) {
-    online_.erase(session.account);
-    if (session.tableIndex >= 0 && session.seat >= 0 && !stopped_) {
-      Table& table = *tables_[session.tableIndex];
-      const bool midRound = table.roundInProgress();
-      const int seat = session.seat;
-      session.tableIndex = -1;
-      session.seat = -1;
-      table.leave(seat);
-      if (midRound) accounts_.countDisconnection(session.account);
-    }
+                                 (current ? " (" + it->second.account + ")" : ""));
+  if (!current || stopped_) return;
+  PlayerLink& link = it->second;
+  link.connection = 0;
+  if (link.spectator) {
+    forgetSpectator(link);
+    return;
   }
-  session.tableIndex = -1;
-  session.seat = -1;
+  const bool midRound = link.tableIndex >= 0 && tables_[link.tableIndex]->roundInProgress();
+  if (midRound && !link.leaving) {
+    holdSeat(link);
+    return;
+  }
+  releaseLink(link.id, true);
+}
+
+void Server::releaseLink(LinkId id, bool connectAgain) {
+  auto it = links_.find(id);
+  if (it == links_.end()) return;
+  PlayerLink& link = it->second;
+  scheduler_.cancel(link.holdTimer);
+  held_.erase(id);
+  if (Session* session = connectionOf(link)) {
+    session->link = 0;
+    session->closeAfterSending();
+  }
+  const std::string account = link.account;
+  if (link.tableIndex >= 0 && link.seat >= 0 && !stopped_) {
+    Table& table = *tables_[link.tableIndex];
+    const bool midRound = table.roundInProgress();
+    const int seat = link.seat;
+    link.tableIndex = -1;
+    link.seat = -1;
+    tellSpectatorsOfLeaving(table.id(), seat, account, midRound);
+    table.leave(seat);
+    if (midRound) accounts_.countDisconnection(account);
+  }
+  if (connectAgain) codes_.closeTable(account, link.code);
+  online_.erase(account);
+  links_.erase(it);
 }
 
 void Server::sweepIdle() {
@@ -320,13 +393,18 @@ void Server::sweepIdle() {
     std::vector<std::shared_ptr<Session>> silent, late;
     for (auto& [id, session] : sessions_) {
       if (!session->open()) continue;
-      if (session->account.empty() && now - session->connectedAt() >= loginLimit) {
+      if (session->link == 0 && now - session->connectedAt() >= loginLimit) {
         late.push_back(session);
         continue;
       }
       if (now - session->lastHeard() < limit) continue;
-      bool waits = session->tableIndex >= 0 && session->seat >= 0 &&
-                   tables_[session->tableIndex]->waitsForOthers(session->seat);
+      auto link = links_.find(session->link);
+      bool waits = false;
+      if (link != links_.end() && link->second.tableIndex >= 0) {
+        const PlayerLink& l = link->second;
+        // A spectator may watch in silence for as long as its table plays.
+        waits = l.spectator || tables_[l.tableIndex]->waitsForOthers(l.seat);
+      }
       if (!waits) silent.push_back(session);
     }
     for (auto& session : late) {
@@ -352,8 +430,8 @@ std::string Server::issueCode(const std::string& account) {
 // ---- TableHost -------------------------------------------------------------
 
 void Server::deliver(SessionId id, const wire::Packet& packet) {
-  auto it = sessions_.find(id);
-  if (it != sessions_.end()) it->second->send(packet);
+  auto it = links_.find(id);
+  if (it != links_.end()) sendToLink(it->second, packet);
 }
 
 Account Server::takeBot() {
@@ -377,11 +455,12 @@ void Server::refillBot(Account& bot) {
 }
 
 void Server::unseated(SessionId id) {
-  auto it = sessions_.find(id);
-  if (it == sessions_.end()) return;
-  it->second->tableIndex = -1;
-  it->second->seat = -1;
-  it->second->closeAfterSending();
+  auto it = links_.find(id);
+  if (it == links_.end()) return;
+  // The table has already given the seat up.
+  it->second.tableIndex = -1;
+  it->second.seat = -1;
+  releaseLink(id, it->second.connection != 0);
 }
 
 }  // namespace velmora::server

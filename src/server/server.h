@@ -7,18 +7,22 @@
 #include <asio.hpp>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/account_store.h"
 #include "server/log_limiter.h"
 #include "server/login_codes.h"
+#include "server/login_packet.h"
 #include "server/passwords.h"
+#include "server/player_link.h"
 #include "server/scheduler.h"
 #include "server/session.h"
 #include "server/settings.h"
@@ -35,12 +39,20 @@ using Logger = std::function<void(const std::string&)>;
 // Writes "velmora-server: <line>" to standard error.
 void logToStderr(const std::string& line);
 
-// The answer of the lobby API to one seat request.
+// The answer of the lobby API to one seat or watch request.
 struct SeatAnswer {
   int status = 200;
   std::string error;  // when status is not 200
   std::string code;
+  int table = -1;       // watch requests: the table and the watched seat
+  int seatMask = 0;
 };
+
+// Results of command 29, the answer to a reconnect login.
+inline constexpr std::uint8_t kReconnectAccepted = 1;
+inline constexpr std::uint8_t kReconnectNoSeatHeld = 2;
+inline constexpr std::uint8_t kReconnectNotVerified = 3;
+inline constexpr std::uint8_t kReconnectTagNotKept = 4;
 
 class Server final : private TableHost {
  public:
@@ -63,12 +75,20 @@ class Server final : private TableHost {
   std::string issueCode(const std::string& account);
   AccountStore& accounts() { return accounts_; }
   std::size_t connectionCount() const { return sessions_.size(); }
+  // Seats held for players whose connection dropped during a round.
+  std::size_t heldSeatCount() const { return held_.size(); }
+  const PlayerLink* linkOf(const std::string& account) const;
   std::size_t unloggedCount() const { return unlogged_.size(); }
   std::uint64_t acceptFailures() const { return acceptFailures_; }
 
   // The lobby API's seat request, on one of its threads: checks (or, for a
   // new account, sets) the password and issues a login code.
   SeatAnswer seatRequest(const std::string& account, const std::string& password, const std::string& address);
+  // The lobby API's watch request: the same password check, then a code
+  // that admits one spectator login to `seatMask` of `table` (0: the server
+  // chooses a seat held by a human).
+  SeatAnswer watchRequest(const std::string& account, const std::string& password, int table, int watchedMask,
+                          const std::string& address);
   // The game address the lobby API hands out.
   std::string publicHost() const;
 
@@ -82,10 +102,36 @@ class Server final : private TableHost {
   void logFrom(const std::string& address, const std::string& line);
   template <typename Result>
   std::optional<Result> onLoop(std::function<Result()> task);
+  // The password check shared by the seat and watch requests; status 200
+  // when the account may have a code.
+  SeatAnswer checkPassword(const std::string& account, const std::string& password, const std::string& address);
   void onPacket(Session& session, const wire::Packet& packet);
   void onLogin(Session& session, const wire::Packet& packet);
+  void refuseLogin(Session& session, std::uint8_t result, const std::string& why);
+  void admitPlayer(Session& session, const LoginRequest& login);
   void onClose(Session& session);
-  void seat(Session& session, const Account& account);
+  void seat(PlayerLink& link, const Account& account);
+  PlayerLink& newLink(Session& session, const LoginRequest& login);
+  Session* connectionOf(const PlayerLink& link);
+  // Numbers the packet in the link's stream and sends it if connected.
+  void sendToLink(PlayerLink& link, const wire::Packet& packet);
+  // The player's seat is given up and the link forgotten; with
+  // `connectAgain` its code stays good for the lobby's "connect again".
+  void releaseLink(LinkId id, bool connectAgain);
+
+  // reconnection.cpp
+  void holdSeat(PlayerLink& link);
+  void onHoldRunOut(LinkId id);
+  void releaseHeldSeats(int tableIndex);
+  void onReconnectLogin(Session& session, const LoginRequest& login);
+  void refuseReconnect(Session& session, std::uint8_t result, const std::string& why);
+
+  // spectators.cpp
+  void admitSpectator(Session& session, const LoginRequest& login, int tableIndex, int seat);
+  void forgetSpectator(PlayerLink& link);
+  // The table tells the others of a leaving player, never the player itself:
+  // its spectators hear of it here, as the client expects.
+  void tellSpectatorsOfLeaving(int tableIndex, int seat, const std::string& account, bool midRound);
   Table& tableWithRoom();
   Table& openTable();
   void sweepIdle();
@@ -99,6 +145,8 @@ class Server final : private TableHost {
                                                        const std::string& summary) override;
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
+  void watched(int tableIndex, int seat, const wire::Packet& packet) override;
+  void roundEnded(int tableIndex) override;
   void log(const std::string& line) override { logger_(line); }
   void logAbout(SessionId session, const std::string& line) override;
   SteadyClock::time_point now() override { return now_(); }
@@ -120,9 +168,15 @@ class Server final : private TableHost {
   std::uint16_t gamePort_ = 0;
   std::uint16_t lobbyPort_ = 0;
   std::uint64_t nextSessionId_ = 1;
-  std::uint16_t serverTag_ = 0;
-  std::unordered_map<SessionId, std::shared_ptr<Session>> sessions_;
-  std::unordered_map<std::string, SessionId> online_;
+  LinkId nextLinkId_ = 1;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
+  // Logged-in players and spectators by link id, and by account: an account
+  // has at most one, connected or holding its seat.
+  std::unordered_map<LinkId, PlayerLink> links_;
+  std::unordered_map<std::string, LinkId> online_;
+  std::unordered_set<LinkId> held_;
+  // Spectators by table.
+  std::unordered_map<int, std::vector<LinkId>> spectators_;
   // Connections not logged in yet, oldest first (ids grow), and their count
   // per address.
   std::map<SessionId, std::string> unlogged_;
@@ -132,5 +186,22 @@ class Server final : private TableHost {
   std::uint64_t acceptFailures_ = 0;
   bool stopped_ = false;
 };
+
+// Runs `task` on the event loop and waits for its result (at most 5 s):
+// the lobby API's threads touch accounts and codes only through it.
+template <typename Result>
+std::optional<Result> Server::onLoop(std::function<Result()> task) {
+  auto promise = std::make_shared<std::promise<Result>>();
+  auto answer = promise->get_future();
+  asio::post(io_, [task = std::move(task), promise] {
+    try {
+      promise->set_value(task());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  return answer.get();  // rethrows what the task threw
+}
 
 }  // namespace velmora::server

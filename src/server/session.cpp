@@ -2,11 +2,9 @@
 
 namespace velmora::server {
 
-Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now,
-                 SessionLimits limits)
+Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, SessionLimits limits)
     : socket_(std::move(socket)),
       id_(id),
-      serverTag_(serverTag),
       limits_(limits),
       now_(std::move(now)),
       lastHeard_(now_()),
@@ -45,10 +43,13 @@ void Session::send(const wire::Packet& packet) {
     close();
     return;
   }
-  const std::size_t at = queued_.size();
   queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
-  queued_[at + 260] = static_cast<std::uint8_t>(serverTag_ & 0xFF);
-  queued_[at + 261] = static_cast<std::uint8_t>(serverTag_ >> 8);
+  scheduleFlush();
+}
+
+void Session::sendReplay(const std::vector<wire::Packet>& packets) {
+  if (!open_ || closeWhenSent_) return;
+  for (const auto& packet : packets) queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
   scheduleFlush();
 }
 

@@ -1,6 +1,7 @@
-// One client connection: cuts the byte stream into 272-byte packets, queues
-// outgoing packets, and stamps the ServerTag. Everything runs on the server's
-// single event loop.
+// One client connection: cuts the byte stream into 272-byte packets and
+// queues outgoing packets. The ServerTag is already in the packets it is
+// given (see packet_stream.h). Everything runs on the server's single event
+// loop.
 //
 // Two rules keep the tables safe and the relay cheap:
 // - Nothing a peer does runs the close handler inside another call: close()
@@ -37,11 +38,13 @@ class Session : public std::enable_shared_from_this<Session> {
   using CloseHandler = std::function<void(Session&)>;
 
   using Now = std::function<std::chrono::steady_clock::time_point()>;
-  Session(asio::ip::tcp::socket socket, std::uint64_t id, std::uint16_t serverTag, Now now,
-          SessionLimits limits = {});
+  Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, SessionLimits limits = {});
 
   void start(PacketHandler onPacket, CloseHandler onClose);
   void send(const wire::Packet& packet);
+  // Packets sent again after a reconnect login: their number is bounded by
+  // the stream, so they do not count against the queue's limit.
+  void sendReplay(const std::vector<wire::Packet>& packets);
   // Sends what is queued, then closes.
   void closeAfterSending();
   // Closes the socket at once; the close handler runs once, later, on the loop.
@@ -55,10 +58,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point lastHeard() const { return lastHeard_; }
   std::chrono::steady_clock::time_point connectedAt() const { return connectedAt_; }
 
-  // Server-side state attached to the connection.
-  std::string account;  // empty until the login is accepted
-  int tableIndex = -1;
-  int seat = -1;
+  // The player (or spectator) logged in on this connection; 0 until the
+  // login is accepted, and again once another connection took it over.
+  std::uint64_t link = 0;
 
  private:
   void readNext();
@@ -67,7 +69,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   asio::ip::tcp::socket socket_;
   std::uint64_t id_;
-  std::uint16_t serverTag_;
   SessionLimits limits_;
   std::string peer_;
   std::string address_;

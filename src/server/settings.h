@@ -56,6 +56,13 @@ struct ServerSettings {
   std::int64_t startCoins = 10000;      // grant of a new account
   int idleSeconds = 60;                 // a silent connection is closed after this
   int codeLifetimeSeconds = 60;
+  // The seat of a player whose connection dropped during a round waits this
+  // long for its reconnect login (the client gives up after 21 tries 3 s
+  // apart, about 66 s).
+  int reconnectHoldSeconds = 90;
+  // After a player's table closed, the code of its last login is good once
+  // more for this long: the lobby's "connect again" logs in with it.
+  int connectAgainSeconds = 60;
   // Connections that have not logged in: closed after loginSeconds; beyond
   // these caps (in total, and from one address) the oldest is closed.
   int loginSeconds = 10;

@@ -148,6 +148,7 @@ bool Table::waitsForOthers(int seat) const {
 // ---- packets ---------------------------------------------------------------
 
 void Table::sendTo(int seat, const wire::Packet& packet) {
+  host_.watched(id_, seat, packet);
   const Seat& s = seats_[seat];
   if (s.occupied && !s.bot) host_.deliver(s.session, packet);
 }

@@ -47,6 +47,12 @@ class TableHost {
   // lines back when one peer sends too many.
   virtual void logAbout(SessionId session, const std::string& line) { (void)session, log(line); }
   virtual SteadyClock::time_point now() = 0;
+  // Every packet the table addresses to a seat, whoever sits there (or
+  // nobody): spectators of that seat follow the table through it.
+  virtual void watched(int table, int seat, const wire::Packet& packet) { (void)table, (void)seat, (void)packet; }
+  // The round has ended, settled or abandoned (called from inside the
+  // table's action: the host must not re-enter the table from here).
+  virtual void roundEnded(int table) { (void)table; }
 };
 
 enum class Phase : std::uint8_t { Waiting, Calling, Playing };
@@ -82,6 +88,7 @@ class Table final : private CallingTable {
   const Account& account(int seat) const { return seats_[seat].account; }
   bool occupied(int seat) const { return seats_[seat].occupied; }
   bool isBot(int seat) const { return seats_[seat].bot; }
+  bool ready(int seat) const { return seats_[seat].ready; }
   int landlord() const { return landlord_; }
   const DoublingCalls& doubling() const { return doubling_; }
   int turn() const { return turn_; }

@@ -72,6 +72,7 @@ void Table::settle(int winner) {
   checkCoins();
   for (int seat = 0; seat < 3; ++seat)
     if (seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
+  host_.roundEnded(id_);
 }
 
 void Table::checkCoins() {
@@ -111,6 +112,7 @@ void Table::abandonRound(int leaverSeat) {
     seats_[seat].count = 0;
     if (seat != leaverSeat && seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
   }
+  host_.roundEnded(id_);
 }
 
 // ---- chat ------------------------------------------------------------------

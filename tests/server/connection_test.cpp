@@ -32,7 +32,7 @@ TEST(SessionTest, AnOverflowingSendNeverRunsTheCloseHandlerInsideTheSend) {
   asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
   DeafPeer peer(io);
   peer.connect(acceptor.local_endpoint().port());
-  auto session = std::make_shared<server::Session>(acceptor.accept(), 1, 0, [] { return std::chrono::steady_clock::now(); },
+  auto session = std::make_shared<server::Session>(acceptor.accept(), 1, [] { return std::chrono::steady_clock::now(); },
                                                    server::SessionLimits{4, 4096});
   bool closed = false;
   bool closedDuringSends = false;
@@ -74,6 +74,7 @@ TEST(ConnectionTest, APeerThatNeverReadsIsCutOffAndTheTableGoesOn) {
   settings.sendQueuePackets = 32;
   settings.socketSendBufferBytes = 4096;
   settings.table.botFillMs = 300;  // both humans sit before the bot comes
+  settings.reconnectHoldSeconds = 1;  // cut off mid-round, its seat waits a moment for a reconnect
   RunningServer server(settings, dir.path());
 
   asio::io_context io;

@@ -75,15 +75,14 @@ TEST_F(LoginTest, TheLobbyApiRefusesBadNamesAndBotNames) {
 }
 
 TEST_F(LoginTest, ACodeWorksOnce) {
+  // (Once its table has closed, the lobby's "connect again" may use it once
+  // more: see reconnection_test.cpp.)
   const std::string code = seatCode(server->lobbyPort(), "carol");
-  {
-    TestClient first(server->gamePort());
-    first.send(loginPacket("carol", code));
-    auto result = first.waitFor(18);
-    ASSERT_TRUE(result);
-    EXPECT_EQ((*result)[15], 1);
-    first.close();
-  }
+  TestClient first(server->gamePort());
+  first.send(loginPacket("carol", code));
+  auto firstResult = first.waitFor(18);
+  ASSERT_TRUE(firstResult);
+  EXPECT_EQ((*firstResult)[15], 1);
   TestClient again(server->gamePort());
   again.send(loginPacket("carol", code));
   auto result = again.waitFor(18);
@@ -168,9 +167,10 @@ TEST_F(LoginTest, EverySeatedPlayerGetsOneSeatPacketPerPlayer) {
       if (name == names[i]) EXPECT_EQ(describedMask, ownMask);
     }
     EXPECT_EQ(described, std::set<std::string>(names.begin(), names.end()));
-    for (const Packet& p : clients[i]->history) {
-      EXPECT_EQ(p[260], clients[0]->history[0][260]) << "one ServerTag on every packet";
-      EXPECT_EQ(p[261], clients[0]->history[0][261]);
+    const auto& seen = clients[i]->history;
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+      const int tag = seen[k][260] | (seen[k][261] << 8), before = seen[k - 1][260] | (seen[k - 1][261] << 8);
+      EXPECT_EQ(tag, (before + 1) & 0xFFFF) << "each packet numbered one more than the one before";
     }
   }
 }

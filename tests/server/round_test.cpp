@@ -256,6 +256,9 @@ TEST_F(ThreeHumans, LeavingDuringARoundEndsItForTheTable) {
     clients[i]->send(start);
   }
   for (auto& c : clients) ASSERT_TRUE(c->waitFor(1)) << "all three ready: the deal";
+  // The leave packet: a player who only loses its connection is held for a
+  // reconnect login instead.
+  clients[1]->send(Packet::withCommand(16, static_cast<std::uint8_t>(masks[1])));
   clients[1]->close();
   for (int i : {0, 2}) {
     auto ended = clients[i]->waitFor(16);

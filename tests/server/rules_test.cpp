@@ -167,7 +167,7 @@ TEST(Levels, ThresholdsGiveLevelsOneToForty) {
 
 TEST(LoginCodes, CodesAreLongRandomAndSingleUse) {
   SteadyClock::time_point now{};
-  LoginCodes codes(std::chrono::seconds(60), [&] { return now; });
+  LoginCodes codes(std::chrono::seconds(60), std::chrono::seconds(60), [&] { return now; });
   std::string a = codes.issue("ann");
   EXPECT_EQ(a.size(), 24u);
   EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));

@@ -1,0 +1,36 @@
+#include "server/spectator_view.h"
+
+#include "wire/byte_order.h"
+#include "wire/commands.h"
+
+namespace velmora::server {
+namespace {
+
+using wire::Command;
+using wire::toByte;
+
+constexpr std::size_t kDealtCardsAt = 16;
+constexpr int kDealtCards = 17;
+constexpr std::size_t kWhisperTargetAt = 11;
+
+}  // namespace
+
+std::optional<wire::Packet> spectatorCopy(const wire::Packet& sentToSeat) {
+  wire::Packet copy = sentToSeat;
+  switch (sentToSeat.command()) {
+    case toByte(Command::Deal):
+      for (int k = 0; k < kDealtCards; ++k)
+        wire::writeLE<std::uint32_t>(copy, kDealtCardsAt + 4 * k, static_cast<std::uint32_t>(hiddenCard(k)));
+      return copy;
+    case toByte(Command::Chat):
+      if (sentToSeat[kWhisperTargetAt] != 0) return std::nullopt;
+      return copy;
+    case toByte(Command::Login):
+    case toByte(Command::Reconnected):
+      return std::nullopt;  // answers to the player's own connection
+    default:
+      return copy;
+  }
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,151 @@
+// Watching a table over loopback: the watch request of the lobby API, the
+// spectator's login, the seat's view without its hand, and the end of
+// watching when a player leaves.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "passing_player.h"
+#include "server_fixture.h"
+#include "wire/byte_order.h"
+#include "wire/text.h"
+
+namespace velmora::testing {
+namespace {
+
+SeatReply requestWatch(std::uint16_t lobbyPort, const nlohmann::json& body) {
+  httplib::Client http("127.0.0.1", lobbyPort);
+  http.set_connection_timeout(3);
+  http.set_read_timeout(5);
+  auto res = http.Post("/api/watch", body.dump(), "application/json");
+  if (!res) return {};
+  return {res->status, res->body};
+}
+
+nlohmann::json watchBody(const std::string& account, int table) {
+  return {{"account", account}, {"password", passwordOf(account)}, {"table", table}};
+}
+
+struct Watching : ::testing::Test {
+  Watching() : server(testSettings(), dir.path()) {
+    alice.client = &aliceClient;
+    auto code = seatCode(server.lobbyPort(), "alice");
+    aliceClient.send(loginPacket("alice", code));
+    EXPECT_TRUE(aliceClient.waitFor(18));
+    int seats = 0, ready = 0;
+    alice.playUntil([&] {
+      const Packet& last = aliceClient.history.back();
+      seats += last.command() == 20;
+      ready += last.command() == 23;
+      return seats == 3 && ready == 2;
+    });
+  }
+
+  TempDir dir;
+  RunningServer server;
+  TestClient aliceClient{server.gamePort()};
+  PassingPlayer alice;
+};
+
+TEST_F(Watching, TheWatchRequestAnswersLikeASeatRequestWithTheWatchedSeat) {
+  SeatReply reply = requestWatch(server.lobbyPort(), watchBody("carol", 0));
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  auto body = nlohmann::json::parse(reply.body);
+  EXPECT_EQ(body["host"], "127.0.0.1");
+  EXPECT_EQ(body["port"], server.gamePort());
+  EXPECT_EQ(body["code"].get<std::string>().size(), 24u);
+  EXPECT_EQ(body["table"], 0);
+  EXPECT_EQ(body["seat"], alice.ownMask) << "the human's seat unless asked for another";
+
+  auto bodyWithSeat = watchBody("dave", 0);
+  bodyWithSeat["seat"] = 4;
+  EXPECT_EQ(nlohmann::json::parse(requestWatch(server.lobbyPort(), bodyWithSeat).body)["seat"], 4);
+
+  struct Case {
+    nlohmann::json body;
+    int status;
+  };
+  auto badSeat = watchBody("erin", 0);
+  badSeat["seat"] = 3;
+  auto wrongPassword = watchBody("carol", 0);
+  wrongPassword["password"] = "not-carols-password";
+  const Case cases[] = {
+      {watchBody("erin", 7), 404},
+      {badSeat, 400},
+      {watchBody("alice", 0), 409},  // at a table already
+      {wrongPassword, 403},
+      {nlohmann::json{{"account", "erin"}, {"password", passwordOf("erin")}}, 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(requestWatch(server.lobbyPort(), c.body).status, c.status) << c.body.dump();
+
+  // A watch code does not take a seat, and after a seat code it is gone.
+  auto code = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("frank", 0)).body)["code"];
+  seatCode(server.lobbyPort(), "frank");
+  TestClient frank(server.gamePort());
+  frank.send(loginPacket("frank", code.get<std::string>()));
+  auto result = frank.waitFor(18);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 3);
+}
+
+TEST_F(Watching, ASpectatorFollowsTheSeatsViewWithoutItsHandAndCannotAct) {
+  auto reply = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("carol", 0)).body);
+  TestClient carol(server.gamePort());
+  carol.send(loginPacket("carol", reply["code"].get<std::string>()));
+  auto result = carol.waitFor(18);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 1);
+  EXPECT_EQ((*result)[9], 0) << "no missed-turn limit for a spectator";
+  std::set<std::string> seated;
+  for (int k = 0; k < 3; ++k) {
+    auto seatPacket = carol.waitFor(20);
+    ASSERT_TRUE(seatPacket);
+    EXPECT_EQ((*seatPacket)[6], alice.ownMask) << "the spectator sits where the watched player sits";
+    seated.insert(wire::readSingleByteText(*seatPacket, wire::Field{168, 16}));
+  }
+  EXPECT_TRUE(seated.contains("alice"));
+
+  alice.pressStart();
+  ASSERT_TRUE(aliceClient.waitFor(1));
+  // The spectator tries to act for the watched seat: it changes nothing (the
+  // two views below would differ).
+  Packet call = Packet::withCommand(3, static_cast<std::uint8_t>(alice.ownMask));
+  call.setSubCommand(16);
+  carol.send(call);
+  ASSERT_TRUE(alice.playUntilSettled());
+  auto carolSettled = carol.waitFor(9);
+  ASSERT_TRUE(carolSettled);
+
+  auto fromDeal = [](const std::vector<Packet>& history) {
+    auto deal = std::find_if(history.begin(), history.end(), [](const Packet& p) { return p.command() == 1; });
+    return std::vector<Packet>(deal, history.end());
+  };
+  auto aliceSaw = fromDeal(aliceClient.history);
+  auto carolSaw = fromDeal(carol.history);
+  ASSERT_EQ(carolSaw.size(), aliceSaw.size());
+  for (std::size_t k = 0; k < carolSaw.size(); ++k) {
+    Packet expected = untagged(aliceSaw[k]);
+    Packet got = untagged(carolSaw[k]);
+    if (k == 0) {
+      for (int c = 0; c < 17; ++c) {
+        const auto card = static_cast<cards::CardValue>(wire::u32le(got, 16 + 4 * c));
+        EXPECT_EQ(cards::PictureIndexOf(card), 18) << "card " << c << " is a back";
+        EXPECT_NE(wire::u32le(got, 16 + 4 * c), wire::u32le(expected, 16 + 4 * c));
+      }
+      for (std::size_t i = 16; i < 84; ++i) got[i] = expected[i] = 0;
+    }
+    EXPECT_EQ(got, expected) << "packet " << k << " command " << int(expected.command());
+  }
+
+  // The watched player leaves between rounds: the spectator hears it.
+  Packet leave = Packet::withCommand(16, static_cast<std::uint8_t>(alice.ownMask));
+  aliceClient.send(leave);
+  auto left = carol.waitFor(21);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(wire::readSingleByteText(*left, wire::Field{16, 16}), "alice");
+}
+
+}  // namespace
+}  // namespace velmora::testing
