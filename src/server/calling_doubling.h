@@ -27,7 +27,8 @@ class DoublingRound {
   bool onAnswer(int seat, std::uint8_t answer);
   // A silent player passes.
   void onTimeout(int seat);
-  // `seenHand` is empty for a bot that has not looked at its cards.
+  // `seenHand` is empty for a bot that has not looked at its cards (a blind
+  // landlord).
   void botAnswer(int seat, std::span<const cards::CardValue> seenHand);
   int askedSeat() const;
 

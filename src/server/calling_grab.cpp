@@ -2,8 +2,8 @@
 // its cards still face down, either grabs the landlord role blind or looks:
 // its own cards turn up and it is offered the role, which it takes or passes
 // on to the next player. A blind grab doubles the stakes and keeps the
-// landlord's cards face down until the first play; a role taken after looking
-// is revealed face up as in call-landlord. When all three pass the round is
+// landlord's cards face down until the first play (the farmers' turn up); a
+// role taken after looking is revealed face up as in call-landlord. When all three pass the round is
 // dealt again. The doubling calls follow the reveal (calling_doubling.h).
 #include <algorithm>
 
@@ -115,10 +115,18 @@ class BlindGrab final : public CallingProtocol {
     offerGrab(nextSeat(seat), seat);
   }
 
+  // The farmers who have not looked yet see their cards now, before they are
+  // offered the doubling calls; the blind landlord's stay face down until
+  // the first play.
   void grabBlind(int seat) {
     const auto base = baseScore();
     table_.landlordChosen(seat, base,
                           landlordByBlindGrab(seat, table_.bottomCards(), static_cast<std::uint16_t>(base)));
+    for (int farmer : {nextSeat(seat), nextSeat(nextSeat(seat))}) {
+      if (looked_[farmer]) continue;
+      looked_[farmer] = true;
+      table_.tell(farmer, handTurnedUp(farmer));
+    }
     startDoubling(seat, true);
   }
 

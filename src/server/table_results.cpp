@@ -64,7 +64,11 @@ void Table::settle(int winner) {
   }
   for (int seat = 0; seat < 3; ++seat) sendTo(seat, settlement(fields, seat));
   ++roundsSettled_;
-  host_.log(summary + (facts.spring ? " spring" : "") + (facts.antiSpring ? " anti-spring" : "") + " ends");
+  std::string stakes = doubling_.blindGrab ? " blind grab" : "";
+  if (doubling_.calls != std::array<std::uint8_t, 3>{})
+    stakes += " doubling calls " + std::to_string(doubling_.calls[0]) + "/" + std::to_string(doubling_.calls[1]) +
+              "/" + std::to_string(doubling_.calls[2]);
+  host_.log(summary + (facts.spring ? " spring" : "") + (facts.antiSpring ? " anti-spring" : "") + stakes + " ends");
 
   phase_ = Phase::Waiting;
   turn_ = -1;

@@ -66,11 +66,17 @@ TEST_P(GrabChoice, LandlordRevealAndWhoSawWhat) {
     if (choosing && code == kLook) lookers.push_back(seat);
     if (!choosing && code == kPass) seat = nextSeat(seat);
   }
-  // The looker alone sees its cards turn up, and is then offered the role.
+  int landlord = first;
+  for (int k = 0; k < c.landlordAfterFirst; ++k) landlord = nextSeat(landlord);
+  // A looker alone sees its cards turn up, and is then offered the role;
+  // after a blind grab the farmers who had not looked see theirs, the
+  // landlord does not.
   for (int s = 0; s < 3; ++s) {
     int turnedUp = 0;
     for (const Packet& p : rig.host.received(sessionOf(s), 2)) turnedUp += p[11] == server::kHandTurnedUp;
-    EXPECT_EQ(turnedUp, std::count(lookers.begin(), lookers.end(), s)) << "seat " << s;
+    const auto looked = std::count(lookers.begin(), lookers.end(), s);
+    const bool blindFarmer = c.blind && s != landlord;
+    EXPECT_EQ(turnedUp, blindFarmer ? 1 : looked) << "seat " << s;
   }
 
   if (c.landlordAfterFirst < 0) {
@@ -81,17 +87,17 @@ TEST_P(GrabChoice, LandlordRevealAndWhoSawWhat) {
     EXPECT_EQ(rig.table->roundsDealt(), 2u);
     return;
   }
-  int landlord = first;
-  for (int k = 0; k < c.landlordAfterFirst; ++k) landlord = nextSeat(landlord);
   EXPECT_EQ(rig.table->landlord(), landlord);
   EXPECT_EQ(rig.table->hand(landlord).size(), 20u);
   // The blind landlord packet is command 2 byte 11 = 32; a role taken after
   // looking is revealed face up by command 3. Both carry the bottom cards and
   // the base score.
-  const Packet reveal = c.blind ? rig.host.received(2, 2).at(rig.host.received(2, 2).size() - 2)
-                                : rig.host.received(2, 3).back();
+  std::vector<Packet> reveals;
+  for (const Packet& p : rig.host.received(2, c.blind ? 2 : 3))
+    if (p[11] == (c.blind ? server::kLandlordGrabbedBlind : server::kAnnounceLandlord)) reveals.push_back(p);
+  ASSERT_EQ(reveals.size(), 1u);
+  const Packet& reveal = reveals[0];
   EXPECT_EQ(reveal[9], seatMask(landlord));
-  EXPECT_EQ(reveal[11], c.blind ? server::kLandlordGrabbedBlind : server::kAnnounceLandlord);
   EXPECT_EQ(wire::i16be(reveal, 30), 25);
   for (int g = 0; g < 3; ++g) EXPECT_EQ(wire::u32le(reveal, 16 + 4 * g), static_cast<std::uint32_t>(rig.table->hand(landlord)[17 + g]));
   // The doubling calls follow: the farmer after the landlord is offered dao.
