@@ -113,7 +113,10 @@ void LoadPlayer::onPacket(const Packet& p) {
       }
       break;
     case 20:
-      if (mask_ == 0) mask_ = p[6] & 7;
+      if (mask_ == 0) {
+        mask_ = p[6] & 7;
+        if (startWhenSeated_) pressStart();
+      }
       break;
     case 1:
       hand_ = cardsAt(p, 16, 17);

@@ -36,6 +36,9 @@ struct Totals {
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
  public:
   LoadPlayer(asio::io_context& io, Totals& totals, bool plays);
+  // A player seated again after its connection was cut presses start as
+  // soon as it knows its seat.
+  void startWhenSeated() { startWhenSeated_ = true; }
 
   asio::ip::tcp::socket& socket() { return socket_; }
   void startReading();
@@ -69,6 +72,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   // empties a hand ends the round, and nobody is to play after it.
   std::array<int, 3> cardsLeft_{};
   bool awaitingRelay_ = false;
+  bool startWhenSeated_ = false;
   Clock::time_point playSentAt_;
 };
 

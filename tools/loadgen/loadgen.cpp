@@ -1,5 +1,6 @@
 // velmora-loadgen --game PORT --api PORT [--connections N] [--seconds S]
 //                 [--server-pid PID] [--ready | --play] [--seat-threads T]
+//                 [--cut-ms MS]
 //
 // Seats N accounts through the lobby API (account loadI, password
 // "load-password-I"), logs each in on its own loopback connection and holds
@@ -7,8 +8,10 @@
 // (--ready: start pressed, waiting for the others) or playing (--play:
 // instant players, three to a table, as fast as the server deals). Reports
 // logins, relay times of the plays, rounds per second and the server's
-// memory and CPU from /proc. Loopback only; a limit it cannot meet is an
-// error, never a silent cap.
+// memory and CPU from /proc. With --cut-ms, every MS milliseconds one
+// logged-in connection is cut at random and its account seated again through
+// the lobby API on a new connection, as a player whose line dropped comes
+// back. Loopback only; a limit it cannot meet is an error, never a silent cap.
 #include <httplib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <future>
 #include <charconv>
 #include <fstream>
+#include <random>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,6 +51,7 @@ struct Options {
   int seconds = 30;
   int serverPid = 0;
   int seatThreads = 4;
+  int cutMs = 0;
   bool ready = false;
   bool play = false;
 };
@@ -113,6 +118,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     else if (key == "--seconds" && within(1, kMaxSeconds)) o.seconds = static_cast<int>(n);
     else if (key == "--server-pid") o.serverPid = static_cast<int>(n);
     else if (key == "--seat-threads" && within(1, 64)) o.seatThreads = static_cast<int>(n);
+    else if (key == "--cut-ms" && within(10, 3'600'000)) o.cutMs = static_cast<int>(n);
     else {
       if (error.empty()) error = "unknown option " + key;
       return false;
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o, error)) {
     std::cerr << "velmora-loadgen: " << error << "\nusage: velmora-loadgen --game PORT --api PORT [--connections N<="
               << kMaxConnections << "] [--seconds S<=" << kMaxSeconds
-              << "] [--server-pid PID] [--ready | --play] [--seat-threads T]\n";
+              << "] [--server-pid PID] [--ready | --play] [--seat-threads T] [--cut-ms MS]\n";
     return 2;
   }
   raiseDescriptorLimit(o.connections);
@@ -156,44 +162,49 @@ int main(int argc, char** argv) {
   auto work = asio::make_work_guard(io);
   Totals totals;
   std::vector<std::shared_ptr<LoadPlayer>> players;
+  std::vector<int> accountOf;  // the account index of each player
   int seatFailures = 0, connectFailures = 0;
 
-  // Seats come from a few threads (each waits for the server's password
-  // check); each login goes out on the loop as soon as its code is there,
-  // long before the code's minute is over.
+  // Seats account i through the lobby API (on the calling thread, which
+  // waits for the server's password check) and logs it in on the loop as
+  // soon as its code is there, long before the code's minute is over.
+  auto seat = [&](httplib::Client& http, int i, bool startWhenSeated) {
+    const std::string account = "load" + std::to_string(i);
+    const std::string body =
+        nlohmann::json{{"account", account}, {"password", "load-password-" + std::to_string(i)}}.dump();
+    auto res = http.Post("/api/seat", body, "application/json");
+    std::string code;
+    if (res && res->status == 200) code = nlohmann::json::parse(res->body)["code"].get<std::string>();
+    asio::post(io, [&, i, account, code, startWhenSeated] {
+      if (code.empty()) {
+        ++seatFailures;
+        return;
+      }
+      auto p = std::make_shared<LoadPlayer>(io, totals, o.play);
+      if (startWhenSeated) p->startWhenSeated();
+      std::error_code ec;
+      p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
+      if (ec) {
+        ++connectFailures;
+        return;
+      }
+      Packet login = Packet::withCommand(18);
+      velmora::wire::writeRawText(login, velmora::wire::Field{16, 16}, account);
+      velmora::wire::writeRawText(login, velmora::wire::Field{32, 200}, code);
+      p->send(login);
+      p->startReading();
+      players.push_back(p);
+      accountOf.push_back(i);
+    });
+  };
+
   std::atomic<int> next{0};
   std::vector<std::thread> seaters;
   for (int t = 0; t < o.seatThreads; ++t) {
     seaters.emplace_back([&] {
       httplib::Client http("127.0.0.1", o.apiPort);
       http.set_read_timeout(30);
-      for (int i = next++; i < o.connections; i = next++) {
-        const std::string account = "load" + std::to_string(i);
-        const std::string body =
-            nlohmann::json{{"account", account}, {"password", "load-password-" + std::to_string(i)}}.dump();
-        auto res = http.Post("/api/seat", body, "application/json");
-        std::string code;
-        if (res && res->status == 200) code = nlohmann::json::parse(res->body)["code"].get<std::string>();
-        asio::post(io, [&, account, code] {
-          if (code.empty()) {
-            ++seatFailures;
-            return;
-          }
-          auto p = std::make_shared<LoadPlayer>(io, totals, o.play);
-          std::error_code ec;
-          p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
-          if (ec) {
-            ++connectFailures;
-            return;
-          }
-          Packet login = Packet::withCommand(18);
-          velmora::wire::writeRawText(login, velmora::wire::Field{16, 16}, account);
-          velmora::wire::writeRawText(login, velmora::wire::Field{32, 200}, code);
-          p->send(login);
-          p->startReading();
-          players.push_back(p);
-        });
-      }
+      for (int i = next++; i < o.connections; i = next++) seat(http, i, false);
     });
   }
   std::thread loop([&] { io.run(); });
@@ -234,6 +245,35 @@ int main(int argc, char** argv) {
     });
   };
   asio::post(io, tick);
+
+  // Cuts: a random logged-in connection is closed and its account comes
+  // back on a new one. The seat requests run on threads of their own, one
+  // per cut, so the loop never waits for the lobby API.
+  int cuts = 0;
+  std::mt19937 random(12345);
+  std::vector<std::thread> reseaters;
+  asio::steady_timer cutTimer(io);
+  std::function<void()> cut = [&] {
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < players.size(); ++k)
+      if (players[k]->loggedIn() && !players[k]->closed()) open.push_back(k);
+    if (!open.empty()) {
+      const std::size_t k = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(random)];
+      players[k]->close();
+      ++cuts;
+      const int account = accountOf[k];
+      reseaters.emplace_back([&, account] {
+        httplib::Client http("127.0.0.1", o.apiPort);
+        http.set_read_timeout(30);
+        seat(http, account, o.ready || o.play);
+      });
+    }
+    cutTimer.expires_after(std::chrono::milliseconds(o.cutMs));
+    cutTimer.async_wait([&](const std::error_code& ec) {
+      if (!ec) cut();
+    });
+  };
+  if (o.cutMs > 0) asio::post(io, cut);
   std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
 
   std::promise<int> finished;
@@ -242,8 +282,12 @@ int main(int argc, char** argv) {
     report("after holding", after);
     int open = 0;
     for (auto& p : players) open += p->loggedIn() && !p->closed();
+    cutTimer.cancel();
     std::cout << "held " << o.seconds << " s: " << open << " connections still open, " << totals.closed
               << " closed by the server, " << totals.packets << " packets received\n";
+    if (o.cutMs > 0)
+      std::cout << "cut " << cuts << " connections; logins accepted " << totals.accepted << ", refused "
+                << totals.refused << ", seats refused " << seatFailures << "\n";
     if (o.play) {
       auto& micros = totals.relayMicros;
       std::sort(micros.begin(), micros.end());
@@ -252,15 +296,23 @@ int main(int argc, char** argv) {
                 << " per second); plays relayed: " << micros.size() << ", relay ms p50 " << at(0.5) << " p99 "
                 << at(0.99) << " max " << at(1.0) << "\n";
     }
-    if (o.serverPid > 0)
+    if (o.serverPid > 0) {
       std::cout << "server cpu while holding: " << 100.0 * (after.cpuSeconds - loggedIn.cpuSeconds) / o.seconds
                 << "% of one core; while logging in: " << (loggedIn.cpuSeconds - before.cpuSeconds) << " s\n";
+      if (o.play && totals.settlements >= 3)
+        std::cout << "server cpu per round: " << 1000.0 * (after.cpuSeconds - loggedIn.cpuSeconds) / (totals.settlements / 3.0)
+                  << " ms\n";
+    }
     for (auto& p : players) p->close();
-    finished.set_value(open == totals.accepted && totals.accepted == o.connections ? 0 : 1);
+    // With cuts, logins outnumber accounts; every seat and connection must still have worked.
+    const bool whole = o.cutMs > 0 ? seatFailures == 0 && connectFailures == 0
+                                   : open == totals.accepted && totals.accepted == o.connections;
+    finished.set_value(whole ? 0 : 1);
   });
   const int status = finished.get_future().get();
   work.reset();
   io.stop();
   loop.join();
+  for (auto& t : reseaters) t.join();
   return status;
 }
