@@ -91,22 +91,30 @@ void FormView::mouseReleaseEvent(QMouseEvent* event) {
   // The release goes to the control that was pressed, wherever the pointer is now.
   host_.deliver([pressed](TableClient& c) { c.onLeftButtonUp({pressed.form, pressed.name, pressed.index}); });
   if (hit.form != pressed.form || hit.name != pressed.name || hit.index != pressed.index) return;
+  // The line is read before the click runs: the click may change the list.
+  const int line = listLineAt(event->position());
   host_.deliver([hit](TableClient& c) { c.onLeftClick({hit.form, hit.name, hit.index}); });
+  if (line >= 0) host_.deliver([hit, line](TableClient& c) { c.onListClick({hit.form, hit.name, hit.index}, line); });
+}
+
+int FormView::listLineAt(QPointF point) {
+  const Scene& scene = host_.scene();
+  ScenePainter& painter = host_.painter();
+  const Control* c = painter.controlAt(scene, formName(), point);
+  if (c == nullptr || c->kind != ControlKind::List) return -1;
+  return painter.listLineAt(*c, painter.boundsOf(scene, *c), point);
 }
 
 // The second press of a double-click comes here instead of to
-// mousePressEvent: it stays a press (and a click) as well, and on a list it
-// also names the line under the pointer (quick replies).
+// mousePressEvent: it stays a press (and a click, with its line on a list)
+// as well, and on a list it also names the line under the pointer as a
+// double-click (quick replies).
 void FormView::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
-  const Scene& scene = host_.scene();
-  ScenePainter& painter = host_.painter();
-  const Control* c = painter.controlAt(scene, formName(), event->position());
-  if (c == nullptr || c->kind != ControlKind::List) return;
-  const int line = painter.listLineAt(*c, painter.boundsOf(scene, *c), event->position());
+  const Hit hit = hitAt(event->position());
+  const int line = listLineAt(event->position());
   if (line < 0) return;
-  const ControlRef list{c->form, c->name, c->index};
-  host_.deliver([list, line](TableClient& client) { client.onListDoubleClick(list, line); });
+  host_.deliver([hit, line](TableClient& c) { c.onListDoubleClick({hit.form, hit.name, hit.index}, line); });
 }
 
 void FormView::keyPressEvent(QKeyEvent* event) {

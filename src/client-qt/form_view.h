@@ -1,6 +1,7 @@
 // One form of the scene as a top-level window: draws the form's controls,
 // repaints only what changed since it last drew, and reports pointer moves,
-// presses, clicks and keys to the core by form, control name and index.
+// presses, clicks and keys to the core by form, control name and index (a
+// click or double-click on a list also with the line under the pointer).
 // The table window and every dialog window are form views.
 #pragma once
 
@@ -50,6 +51,8 @@ class FormView : public QWidget {
     QPointF local;  // the point relative to the control
   };
   Hit hitAt(QPointF point);
+  // The line under `point` of the list there, -1 off a list or below its lines.
+  int listLineAt(QPointF point);
   // The control the keyboard reports on (the table: its chat box or table).
   virtual std::string keyTarget() const { return {}; }
   // A press on no control at all; dialogs move with it.

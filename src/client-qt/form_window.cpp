@@ -1,5 +1,7 @@
 #include "form_window.h"
 
+#include <QBitmap>
+
 namespace velmora::client::qt {
 
 FormWindow::FormWindow(SceneHost& host, std::string form, QWidget& table)
@@ -34,6 +36,7 @@ void FormWindow::sync(const Form& form, QPoint tableOffset) {
     move(wanted.topLeft());
     applied_ = wanted;
   }
+  applyShape(form);
   const bool show = form.visible && !wanted.isEmpty();
   if (show && !isVisible()) {
     redrawAll();
@@ -43,6 +46,19 @@ void FormWindow::sync(const Form& form, QPoint tableOffset) {
     hide();
   }
   refresh();
+}
+
+void FormWindow::applyShape(const Form& form) {
+  const QSize size(static_cast<int>(form.width), static_cast<int>(form.height));
+  if (form.backgroundPictureId == shapePicture_ && size == shapeSize_) return;
+  shapePicture_ = form.backgroundPictureId;
+  shapeSize_ = size;
+  const QImage* picture = host_.painter().background(form);
+  if (picture == nullptr || !picture->hasAlphaChannel()) {
+    clearMask();
+    return;
+  }
+  setMask(QBitmap::fromImage(picture->createAlphaMask()));
 }
 
 }  // namespace velmora::client::qt

@@ -5,7 +5,8 @@
 //     window, so it is seen even while the table window is minimised;
 //   - any other form belongs to the table window: it floats above it and is
 //     minimised with it.
-// Pressing on the bare dialog moves it.
+// Pressing on the bare dialog moves it. Where its background picture is
+// transparent (rounded corners) the window is cut away.
 #pragma once
 
 #include <QRect>
@@ -25,12 +26,17 @@ class FormWindow final : public FormView {
 
  private:
   void applyStacking(bool topmost);
+  // The window takes the shape of its background picture: the rounded
+  // corners of a dialog's paper show the desktop, not black.
+  void applyShape(const Form& form);
 
   QWidget& table_;
   bool topmost_ = false;
   bool stackingApplied_ = false;
   QRect applied_;
   std::string caption_;
+  int shapePicture_ = -1;
+  QSize shapeSize_;
 };
 
 }  // namespace velmora::client::qt

@@ -33,11 +33,15 @@ struct ListRows {
 ListRows RowsOf(const Control& c, const QRectF& bounds) {
   ListRows rows;
   rows.inner = bounds.adjusted(4, 1, -4, -1);
-  // A one-line list lower than the font's line keeps its line centred in it.
-  rows.lineHeight = std::min(QFontMetricsF(FontFor(c.fontSize)).height(), std::max(1.0, rows.inner.height()));
+  // Lines are 1.25 em apart, as a list box spaces them: the CJK fonts' own
+  // line height is near 1.5 em and would cut a score sheet short. A one-line
+  // list lower than that keeps its line centred in it.
+  const double em = QFontMetricsF(FontFor(c.fontSize)).horizontalAdvance(QChar(0x4E2D));
+  rows.lineHeight = std::min(std::ceil(1.25 * em), std::max(1.0, rows.inner.height()));
   const int fit = std::max(1, static_cast<int>(rows.inner.height() / rows.lineHeight));
-  // The newest lines stay in view, unless a line is selected.
-  rows.first = c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
+  // The newest lines stay in view (where the list keeps them), unless a
+  // line is selected.
+  rows.first = c.lastLinesInView && c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
   if (c.listIndex >= 0 && static_cast<std::size_t>(c.listIndex) < rows.first) rows.first = c.listIndex;
   return rows;
 }
@@ -84,14 +88,16 @@ void ScenePainter::collect(const Scene& scene, std::string_view form) {
   }
 }
 
+const QImage* ScenePainter::background(const Form& form) {
+  if (form.backgroundPictureId == 0) return nullptr;
+  return pictures_.scaled(form.backgroundPictureId, QSize(static_cast<int>(form.width), static_cast<int>(form.height)));
+}
+
 void ScenePainter::paint(QPainter& painter, const Scene& scene, std::string_view form, const QRect* area) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  if (const Form* f = scene.findForm(form); f && f->backgroundPictureId != 0) {
-    const QSize size(static_cast<int>(f->width), static_cast<int>(f->height));
-    if (const QImage* background = pictures_.scaled(f->backgroundPictureId, size))
-      painter.drawImage(QPointF(0, 0), *background);
-  }
+  if (const Form* f = scene.findForm(form))
+    if (const QImage* picture = background(*f)) painter.drawImage(QPointF(0, 0), *picture);
   collect(scene, form);
   const QRectF limit = area != nullptr ? QRectF(*area).adjusted(-2, -2, 2, 2) : QRectF();
   for (const auto& [control, bounds] : order_)

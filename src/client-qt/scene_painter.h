@@ -34,6 +34,9 @@ class ScenePainter {
   // to it already).
   void paint(QPainter& painter, const Scene& scene, std::string_view form, const QRect* area = nullptr);
 
+  // The background picture of `form` at the form's size, or nullptr.
+  const QImage* background(const Form& form);
+
   // The topmost visible control of `form` under `point`, or nullptr.
   const Control* controlAt(const Scene& scene, std::string_view form, QPointF point);
 

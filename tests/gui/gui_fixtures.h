@@ -160,7 +160,8 @@ class FakeWebServer {
   std::map<QTcpSocket*, QByteArray> requests_;
 };
 
-// Accepts the login and answers it with an accepted login result.
+// Accepts the login, answers it with an accepted login result, keeps every
+// packet the client writes and sends the packets a test gives it.
 class FakeServer {
  public:
   bool listen() {
@@ -200,6 +201,9 @@ class FakeServer {
     peer_->write(packet);
     return peer_->flush();
   }
+  // The packets the client has written so far, the login first.
+  int packetCount() const { return static_cast<int>(received_.size() / kPacketSize); }
+  QByteArray packet(int i) const { return received_.mid(i * kPacketSize, kPacketSize); }
   bool answered = false;
   QByteArray login;
   QByteArray adAddress1, adAddress2;

@@ -198,6 +198,10 @@ TEST(ScenePainter, ADoubleClickedListLineIsTheLineDrawnThere) {
   int lowest = -1;
   for (double y = 309; y > 10 && lowest < 0; --y) lowest = painter.listLineAt(list, bounds, QPointF(20, y));
   EXPECT_EQ(lowest, 199);
+  // A score sheet's list shows its first lines.
+  list.lastLinesInView = false;
+  EXPECT_EQ(painter.listLineAt(list, bounds, QPointF(20, 12)), 0);
+  EXPECT_LT(painter.listLineAt(list, bounds, QPointF(20, 305)), 50);
 }
 
 }  // namespace

@@ -7,26 +7,6 @@ namespace {
 
 using Calling = RoundTest;
 
-wire::Packet Command3(std::uint8_t asked, std::uint8_t announced, std::uint8_t code, std::uint8_t question) {
-  wire::Packet p = wire::Packet::withCommand(3, asked);
-  p[9] = announced;
-  p[11] = code;
-  p.setSubCommand(question);
-  return p;
-}
-wire::Packet Command4(std::uint8_t seat, std::uint8_t bid, std::uint8_t phase) {
-  wire::Packet p = wire::Packet::withCommand(4, seat);
-  p[11] = bid;
-  p.setSubCommand(phase);
-  return p;
-}
-wire::Packet Command2(std::uint8_t offeredTo, std::uint8_t announced, std::uint8_t code, std::uint8_t offer) {
-  wire::Packet p = wire::Packet::withCommand(2, offeredTo);
-  p[9] = announced;
-  p[11] = code;
-  p.setSubCommand(offer);
-  return p;
-}
 const std::array<client::CardValue, 3> kBottom{Card(15, 8), Card(16, 1), Card(3, 2)};
 
 // ---- call-landlord ----------------------------------------------------------

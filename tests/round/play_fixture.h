@@ -8,21 +8,6 @@
 
 namespace velmora::testing {
 
-// A card with its id; wild cards carry the wild mark.
-constexpr client::CardValue Id(client::CardValue card, int id) { return card | (id << 24); }
-constexpr client::CardValue Wild(client::CardValue card) { return card | 0x10000; }
-
-inline wire::Packet Relay(std::uint8_t actor, std::uint8_t next, bool newTrick,
-                          const std::vector<client::CardValue>& played = {}, int type = 0) {
-  wire::Packet p = wire::Packet::withCommand(6, actor);
-  p[11] = next;
-  p.setSubCommand(newTrick ? 1 : 0);
-  p[17] = static_cast<std::uint8_t>(played.size());
-  p[18] = static_cast<std::uint8_t>(type);
-  for (std::size_t j = 0; j < played.size(); ++j) wire::writeLE<std::int32_t>(p, 20 + 4 * j, played[j]);
-  return p;
-}
-
 class PlayTest : public RoundTest {
  protected:
   // The local player (mask 1) becomes landlord with `hand` (17 cards, padded

@@ -11,35 +11,7 @@
 namespace velmora::testing {
 namespace {
 
-struct Entry {
-  std::uint8_t mask;
-  std::int64_t roundTotal;
-  std::int64_t final;
-  std::uint8_t level = 0;
-  std::uint8_t code = 0;
-};
-
-wire::Packet Settlement(const std::array<Entry, 3>& entries, bool coins = true) {
-  wire::Packet p = wire::Packet::withCommand(9);
-  p.setSubCommand(coins ? 1 : 0);
-  p[176] = 2;  // bob's open hand first, then carol's
-  p[177] = 4;
-  for (int j = 0; j < 20; ++j) {
-    wire::writeLE<std::int32_t>(p, 16 + 4 * j, Card(3 + j % 12, 1));
-    wire::writeLE<std::int32_t>(p, 96 + 4 * j, Card(3 + j % 12, 2));
-  }
-  for (int k = 0; k < 3; ++k) {
-    const Entry& e = entries[k];
-    p[184 + k] = e.mask;
-    p[188 + k] = e.roundTotal >= 0 ? 1 : 0;
-    wire::writeLE<std::uint64_t>(p, 192 + 8 * k, static_cast<std::uint64_t>(e.roundTotal < 0 ? -e.roundTotal : e.roundTotal));
-    p[216 + k] = e.final >= 0 ? 1 : 0;
-    wire::writeLE<std::uint64_t>(p, 220 + 8 * k, static_cast<std::uint64_t>(e.final < 0 ? -e.final : e.final));
-    p[244 + k] = e.level;
-    p[248 + k] = e.code;
-  }
-  return p;
-}
+using Entry = SettlementEntry;
 
 TEST(ScoreLines, BombLinesAsTheSheetWritesThem) {
   const std::tuple<int, int, bool, const char*> cases[] = {

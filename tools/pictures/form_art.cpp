@@ -258,6 +258,18 @@ QImage DialogBackground(int width, int height, const QString& title) {
   return image;
 }
 
+// The score sheet writes its players' names in their seat colours, light
+// yellow for a farmer: each name stands on a band of dark wood.
+QImage ScoreSheetBackground() {
+  QImage image = DialogBackground(480, 320, "战绩板");
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(palette::kWood);
+  for (int v = 0; v < 3; ++v) p.drawRoundedRect(QRectF(12 + 154 * v, 98, 150, 20), 4, 4);
+  return image;
+}
+
 }  // namespace
 
 QImage DrawFormPicture(int id) {
@@ -285,7 +297,7 @@ QImage DrawFormPicture(int id) {
     case ids::kExitDialog: return DialogBackground(300, 150, "退出");
     case ids::kDepartureDialog: return DialogBackground(320, 160, "提示");
     case ids::kChatDialog: return DialogBackground(340, 228, "聊天");
-    case ids::kScoreDialog: return DialogBackground(480, 320, "战绩板");
+    case ids::kScoreDialog: return ScoreSheetBackground();
     case ids::kHistoryDialog: return DialogBackground(480, 320, "英雄榜");
     case ids::kInfoDialog: return DialogBackground(260, 200, "玩家信息");
     case ids::kSoundDialog: return DialogBackground(260, 200, "音效设置");

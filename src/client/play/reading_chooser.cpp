@@ -11,7 +11,12 @@ namespace {
 constexpr std::string_view kChooser = "frmSelect";
 constexpr int kRowsPerPage = 4;
 constexpr int kRows = 9;
-constexpr double kRowLeft = 24, kRowTop = 20, kRowWidth = 200, kRowHeight = 22;
+// The rows stand below the dialog's painted title strip (28 pixels), a
+// second page of nine readings included; the page and cancel buttons along
+// the bottom.
+constexpr double kRowLeft = 24, kRowTop = 58, kRowWidth = 200, kRowHeight = 22;
+constexpr double kButtonTop = 184, kButtonWidth = 90, kButtonHeight = 24;
+constexpr double kNextLeft = 24, kCancelLeft = 246;
 
 std::string rankName(int rank) {
   switch (rank) {
@@ -50,6 +55,15 @@ void placeRows(TableClient& client, int readings) {
   }
 }
 
+void placeButton(Control& label, double left) {
+  label.kind = ControlKind::Label;
+  label.left = left;
+  label.top = kButtonTop;
+  label.width = kButtonWidth;
+  label.height = kButtonHeight;
+  label.fontSize = 12;
+}
+
 void centre(TableClient& client, Form& dialog) {
   const Form& main = client.scene().form("MainForm");
   if (dialog.width <= 0) {
@@ -81,11 +95,11 @@ void OpenChooser(TableClient& client) {
     showRow(client, r, r < readings.count && r < kRowsPerPage);
   }
   Control& next = client.scene().control(kChooser, "lbNext");
-  next.kind = ControlKind::Label;
+  placeButton(next, kNextLeft);
   next.caption = "下一页";
   next.visible = next.enabled = readings.count >= kRowsPerPage;
   Control& cancel = client.scene().control(kChooser, "lbCancel");
-  cancel.kind = ControlKind::Label;
+  placeButton(cancel, kCancelLeft);
   cancel.caption = "取 消";
   cancel.visible = true;
   Form& dialog = client.scene().form(kChooser);

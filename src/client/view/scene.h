@@ -44,6 +44,9 @@ struct Control {
   std::string toolTip;             // shown while the pointer rests on the control
   std::vector<std::string> lines;  // list boxes
   int listIndex = -1;              // selected line of a list box
+  // A list box too short for its lines keeps its last lines in view (the
+  // chat, the history), or, when false, its first ones (the score sheet).
+  bool lastLinesInView = true;
 };
 
 struct Form {

@@ -112,8 +112,9 @@ void ScoreSheet(Scene& scene) {
     const double left = 12 + 154 * v;
     Picture(Place(scene, "Score", "Tou", v, ControlKind::Image, left + 40, 34, 70, 62), 0);
     Text(Place(scene, "Score", "ID", v, ControlKind::Label, left, 98, 150, 20), "", 10, kInk);
-    List(Place(scene, "Score", "State", v, ControlKind::List, left, 122, 150, 150), 9);
-    List(Place(scene, "Score", "State", v + 4, ControlKind::List, left, 276, 150, 32), 10);
+    // A sheet is read from its first line, the base score.
+    List(Place(scene, "Score", "State", v, ControlKind::List, left, 122, 150, 150), 9).lastLinesInView = false;
+    List(Place(scene, "Score", "State", v + 4, ControlKind::List, left, 276, 150, 32), 10).lastLinesInView = false;
   }
 }
 
