@@ -70,7 +70,7 @@ int FirstStart(const LastPlay& last, int lastCount, int g) {
 }
 
 bool TryChain(ComboType type, int g, int L, int s, RankValue wildRank, RankCounts& counts, Reading& hint,
-              std::array<bool, 18>& marked, int& pos) {
+              std::array<bool, 18>& marked, int& pos, int& selfWilds) {
   for (int r = s; r < s + L; ++r) {
     int& have = counts[static_cast<std::size_t>(r)];
     // A group of exactly as many wild cards as it needs, of the wild rank
@@ -78,6 +78,7 @@ bool TryChain(ComboType type, int g, int L, int s, RankValue wildRank, RankCount
     if (L == 1 && counts[0] == g && r == wildRank && wildRank <= kRankTwo) {
       have = counts[0];
       counts[0] = 0;
+      selfWilds = g;
     }
     if (L == 1 && have == 0) return false;
     have -= g;
@@ -124,6 +125,28 @@ bool TryAttachments(int n, RankCounts& counts, Reading& hint, std::array<bool, 1
   return true;
 }
 
+// Whether the judge reads the hint's cards as the hint's type. Two shapes
+// the search can build read otherwise: four cards of which the wild cards
+// and one rank's natural cards make four are a bomb only (three wild cards
+// beside a single, a triple with a wild card as its single), and six cards
+// with exactly two wild cards, a natural pair among them, or four wild cards
+// that do not stand as themselves are never four with two. `selfWilds` wild
+// cards stand as themselves at the wild rank (no wild rank recorded).
+bool JudgedAsItsType(const Reading& hint, int selfWilds, RankValue wildRank) {
+  const int wilds = hint.wildCount + selfWilds;
+  std::array<int, 18> naturals{};
+  for (int p = 0; p < hint.cardCount; ++p) ++naturals[hint.positionRanks[static_cast<std::size_t>(p)]];
+  for (int w = 0; w < hint.wildCount; ++w) --naturals[hint.wildRanks[static_cast<std::size_t>(w)]];
+  if (selfWilds > 0) naturals[wildRank] -= selfWilds;
+  const int mostOfOneRank = *std::max_element(naturals.begin() + kRankThree, naturals.begin() + kRankTwo + 1);
+  if (hint.cardCount == 4 && !IsBomb(hint.type) && wilds + mostOfOneRank == 4) return false;
+  if (hint.type == ComboType::FourWithTwo) {
+    if (wilds == 2 || std::find(naturals.begin(), naturals.end(), 2) != naturals.end()) return false;
+    if (wilds == 4 && selfWilds != 4) return false;
+  }
+  return true;
+}
+
 int TotalCards(const RankCounts& counts) {
   int total = 0;
   for (int c : counts) total += c;
@@ -145,11 +168,13 @@ void FindHints(ComboType type, int n, int g, int a, int L, int start, int maxRan
     hint.type = type;
     std::array<bool, 18> marked{};
     int pos = 0;
-    bool complete = TryChain(type, g, L, s, wildRank, counts, hint, marked, pos) && pos == g * L;
+    int selfWilds = 0;
+    bool complete = TryChain(type, g, L, s, wildRank, counts, hint, marked, pos, selfWilds) && pos == g * L;
     if (complete && a == 1) complete = TryAttachments(n, counts, hint, marked, pos);
     if (!complete) continue;
-    if (out.count > kHintLimit - 1) break;
     hint.cardCount = static_cast<std::uint8_t>(pos);
+    if (!JudgedAsItsType(hint, selfWilds, wildRank)) continue;
+    if (out.count > kHintLimit - 1) break;
     out.rows[static_cast<std::size_t>(out.count++)] = hint;
   }
   counts = original;

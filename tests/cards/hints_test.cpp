@@ -41,8 +41,8 @@ TEST(BuildHints, Table) {
        {{CT::Straight, {6, 7, 8, 9, 10}}, {CT::Straight, {7, 8, 9, 10, 11}}}},
       {"triple with single", 7, Naturals({9, 9, 9, 4, 4, 12}), Last(CT::TripleWithSingle, {8, 8, 8, 3}),
        {{CT::TripleWithSingle, {9, 9, 9, 4}}}},
-      {"triple with a wild single", 7, {N(9, 0), N(9, 1), N(9, 2), Wc(7)}, Last(CT::TripleWithSingle, {8, 8, 8, 3}),
-       {{CT::TripleWithSingle, {9, 9, 9, 3}}, {CT::SoftBomb, {9, 9, 9, 9}}}},
+      {"a wild card beside a triple is a bomb, not its single", 7, {N(9, 0), N(9, 1), N(9, 2), Wc(7)},
+       Last(CT::TripleWithSingle, {8, 8, 8, 3}), {{CT::SoftBomb, {9, 9, 9, 9}}}},
       {"soft then hard bombs", 7, {Wc(7), N(5, 0), N(5, 1), N(5, 2), N(6, 0), N(6, 1), N(6, 2), N(6, 3)},
        Last(CT::Pair, {14, 14}),
        {{CT::SoftBomb, {5, 5, 5, 5}}, {CT::HardBomb, {6, 6, 6, 6}}}},
@@ -157,14 +157,86 @@ TEST(BuildHints, AttachmentsNeverShareAChainRank) {
   }
 }
 
-// Over seeded hands and plays of every type: the cards of every hint made
-// of natural cards are a play the server's judge accepts as the hint's type,
-// and it beats the table. (Hints that spend wild cards are left out: three
-// wild cards offered as a triple beside a single, or two of them in a four
-// with two, are shapes the engine reads otherwise; a separate matter.)
-TEST(BuildHints, EveryNaturalHintIsJudgedLegal) {
+// The hint's cards as the bots and the hint button play them: each raised
+// wild card stands for the rank of its position.
+std::vector<CardValue> CardsOfHint(const Reading& hint, const std::vector<CardValue>& hand) {
+  int slots[20];
+  const int n = PickHintCards(hint, hand, slots);
+  std::vector<CardValue> cards;
+  for (int j = 0; j < n; ++j) {
+    const CardValue card = hand[static_cast<std::size_t>(slots[j])];
+    cards.push_back(IsWild(card) ? WithStoodFor(card, hint.positionRanks[static_cast<std::size_t>(j)]) : card);
+  }
+  return cards;
+}
+
+// Whether the server's judge takes the hint's cards as the hint's type (a
+// soft bomb that uses all of the round's wild cards is a hard one: the hint
+// search does not know the round's count) and they beat the table.
+::testing::AssertionResult JudgedLegal(const Reading& hint, const std::vector<CardValue>& hand, const WildFacts& wild,
+                                       const LastPlay& last) {
+  const std::vector<CardValue> cards = CardsOfHint(hint, hand);
+  if (static_cast<int>(cards.size()) != hint.cardCount) return ::testing::AssertionFailure() << "the hand lacks cards";
+  ReadingTable judged;
+  int row = MatchPlay(hint.type, cards, wild, judged);
+  if (row < 0 && hint.type == CT::SoftBomb) row = MatchPlay(CT::HardBomb, cards, wild, judged);
+  if (row < 0) {
+    return ::testing::AssertionFailure() << "type " << Code(hint.type) << " "
+                                         << ::testing::PrintToString(test::Ranks(hint)) << " is refused";
+  }
+  if (!MayPlayOver(judged.rows[static_cast<std::size_t>(row)], last)) {
+    return ::testing::AssertionFailure() << ::testing::PrintToString(test::Ranks(hint)) << " does not beat the table";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Hints the engine itself used to refuse: four with two made with exactly two
+// wild cards (the engine never reads those six cards as four with two), and a
+// triple beside a single that four cards make a bomb of (three wild cards
+// as themselves, or a triple whose single is a wild card).
+TEST(BuildHints, NoHintTheJudgeRefuses) {
+  struct Case {
+    const char* name;
+    WildFacts wild;
+    std::vector<CardValue> hand;
+    LastPlay last;
+    std::vector<std::pair<CT, std::vector<int>>> hints;
+  };
+  const std::vector<Case> cases = {
+      {"two wild cards fill the four", {9, 2}, {N(7, 0), N(7, 1), Wc(9, 0), Wc(9, 1), N(5), N(8)},
+       Last(CT::FourWithTwo, {3, 3, 3, 3, 4, 6}), {{CT::SoftBomb, {7, 7, 7, 7}}}},
+      {"one wild card fills the four, one is a single", {9, 2}, {N(7, 0), N(7, 1), N(7, 2), Wc(9, 0), Wc(9, 1), N(5)},
+       Last(CT::FourWithTwo, {3, 3, 3, 3, 4, 6}), {{CT::SoftBomb, {7, 7, 7, 7}}}},
+      {"one wild card, two natural singles", {9, 2}, {N(7, 0), N(7, 1), N(7, 2), Wc(9, 0), N(5), N(8)},
+       Last(CT::FourWithTwo, {3, 3, 3, 3, 4, 6}), {{CT::FourWithTwo, {7, 7, 7, 7, 5, 8}}, {CT::SoftBomb, {7, 7, 7, 7}}}},
+      {"three wild cards as themselves beside a single", {9, 3}, {Wc(9, 0), Wc(9, 1), Wc(9, 2), N(5)},
+       Last(CT::TripleWithSingle, {3, 3, 3, 4}), {{CT::SoftBomb, {5, 5, 5, 5}}}},
+      {"a wild card as the single", {9, 3}, {N(8), Wc(9, 0), Wc(9, 1), Wc(9, 2)},
+       Last(CT::TripleWithSingle, {3, 3, 3, 4}), {{CT::SoftBomb, {8, 8, 8, 8}}}},
+      {"a natural card in the triple, a natural single", {9, 3}, {N(8), Wc(9, 0), Wc(9, 1), N(5)},
+       Last(CT::TripleWithSingle, {3, 3, 3, 4}),
+       {{CT::TripleWithSingle, {5, 5, 5, 8}}, {CT::TripleWithSingle, {8, 8, 8, 5}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HintTable table;
+    BuildHints(c.last, c.hand, c.wild.wildRank, table);
+    std::vector<std::pair<CT, std::vector<int>>> got;
+    for (int i = 0; i < table.count; ++i) {
+      const Reading& hint = table.rows[static_cast<std::size_t>(i)];
+      got.emplace_back(hint.type, test::Ranks(hint));
+      EXPECT_TRUE(JudgedLegal(hint, c.hand, c.wild, c.last));
+    }
+    EXPECT_EQ(got, c.hints);
+  }
+}
+
+// Over seeded hands and plays of every type: the cards of every hint, wild
+// cards included, are a play the server's judge accepts and it beats the
+// table.
+TEST(BuildHints, EveryHintIsJudgedLegal) {
   test::SplitMix rng(314);
-  int checked = 0;
+  int checked = 0, withWild = 0;
   for (int round = 0; round < 150; ++round) {
     const test::Round r = test::RandomRound(rng);
     const std::vector<CardValue> hand(r.deck.begin(), r.deck.begin() + 17 + rng.Below(4));
@@ -177,22 +249,16 @@ TEST(BuildHints, EveryNaturalHintIsJudgedLegal) {
         BuildHints(last, hand, r.wild.wildRank, hints);
         for (int h = 0; h < hints.count; ++h) {
           const Reading& hint = hints.rows[static_cast<std::size_t>(h)];
-          int slots[20];
-          const int n = PickHintCards(hint, hand, slots);
-          ASSERT_EQ(n, hint.cardCount);
-          std::vector<CardValue> cards;
-          for (int j = 0; j < n; ++j) cards.push_back(hand[static_cast<std::size_t>(slots[j])]);
-          if (std::any_of(cards.begin(), cards.end(), IsWild)) continue;
-          ReadingTable judged;
-          const int row = MatchPlay(hint.type, cards, r.wild, judged);
-          ASSERT_GE(row, 0) << "hint of type " << Code(hint.type) << ": " << ::testing::PrintToString(test::Ranks(hint));
-          EXPECT_TRUE(MayPlayOver(judged.rows[static_cast<std::size_t>(row)], last));
+          ASSERT_TRUE(JudgedLegal(hint, hand, r.wild, last)) << "against type " << Code(last.type);
+          const std::vector<CardValue> cards = CardsOfHint(hint, hand);
+          withWild += std::any_of(cards.begin(), cards.end(), IsWild) ? 1 : 0;
           ++checked;
         }
       }
     }
   }
   EXPECT_GT(checked, 2000);
+  EXPECT_GT(withWild, 300);
 }
 
 }  // namespace
