@@ -115,12 +115,16 @@ class Generator {
     Triples();
     Bombs();
     Rocket();
-    for (int length = 2; length <= 6; ++length) Chains(ComboType::Triple, 3, length, kRankAce);
-    for (int length = 1; length <= 5; ++length) TriplesWithSingles(length);
+    // Most hands hold no two triples in a row: then neither triple chains
+    // nor their attachments need a look.
+    const bool tripleChains = hw_ > 0 || ChainStarts(Held(3), 2, kRankAce) != 0;
+    if (tripleChains) LeadChains(ComboType::Triple, 3, 2, 6);
+    TriplesWithSingles(1);
+    for (int length = 2; length <= 5 && tripleChains; ++length) TriplesWithSingles(length);
     TriplesWithPair();
     FoursWithTwo();
-    for (int length = 3; length <= 10; ++length) Chains(ComboType::PairStraight, 2, length, kRankAce);
-    for (int length = 5; length <= 12; ++length) Chains(ComboType::Straight, 1, length, kRankAce);
+    LeadChains(ComboType::PairStraight, 2, 3, 10);
+    LeadChains(ComboType::Straight, 1, 5, 12);
   }
 
   void Answer(const LastPlay& last) {
@@ -257,25 +261,48 @@ class Generator {
     return deficit;
   }
 
+  // The lowest start of a chain of L ranks that can still beat the play
+  // being answered by its top rank (every start when leading). Starts below
+  // it are skipped before their fills and attachments are tried.
+  int LowestStart(int L) const { return answering_ ? std::max<int>(kRankThree, lastKey_ - L + 2) : kRankThree; }
+
   // Calls each(s, chainBits, chainWilds) for every chain of L ranks of g
-  // cards topping at most at `top`: every way of filling it.
+  // cards from `lowest` up, topping at most at `top`: every way of filling it.
   template <typename Each>
-  void ForEachChain(int g, int L, int top, Each&& each) {
+  void ForEachChain(int g, int L, int lowest, int top, Each&& each) {
     if (g * L > kMaxPlayCards) return;
     if (hw_ == 0) {
       // Without wild cards a chain needs g natural cards at every rank.
-      ForEachRank(ChainStarts(Held(g), L, top), [&](int s) { each(s, ChainBits(s, L, g), 0); });
+      ForEachRank(ChainStarts(Held(g), L, top) & ~((1u << lowest) - 1u), [&](int s) { each(s, ChainBits(s, L, g), 0); });
       return;
     }
-    for (int s = kRankThree; s + L - 1 <= top; ++s) {
+    for (int s = lowest; s + L - 1 <= top; ++s) {
       if (Deficit(s, L, g) > hw_) continue;
       FillChain(s, L, g, 0, 0, 0, 0, [&](std::uint64_t bits, int wilds) { each(s, bits, wilds); });
     }
   }
 
+  // Leads of every chain length from shortest to longest, each by start.
+  // Without wild cards the starts of length L are those of length L-1 whose
+  // next rank is also held, so each length costs one mask step and the walk
+  // ends at the first length with no start.
+  void LeadChains(ComboType type, int g, int shortest, int longest) {
+    if (hw_ > 0) {
+      for (int length = shortest; length <= longest; ++length) Chains(type, g, length, kRankAce);
+      return;
+    }
+    const std::uint32_t ranks = Held(g) & RanksBetween(kRankThree, kRankAce);
+    std::uint32_t starts = ranks;
+    for (int length = 2; length <= longest && starts != 0; ++length) {
+      starts &= ranks >> (length - 1);
+      if (length < shortest) continue;
+      ForEachRank(starts, [&](int s) { Emit(MakeMove(type, s, length, g * length, 0, ChainBits(s, length, g))); });
+    }
+  }
+
   // Chains without attachments: the chain is the whole play.
   void Chains(ComboType type, int g, int L, int top) {
-    ForEachChain(g, L, top, [&](int s, std::uint64_t bits, int wilds) {
+    ForEachChain(g, L, LowestStart(L), top, [&](int s, std::uint64_t bits, int wilds) {
       Emit(MakeMove(type, s, L, g * L, wilds, bits));
     });
   }
@@ -283,17 +310,23 @@ class Generator {
   // Natural attachments: every multiset of `count` cards from ranks outside
   // [low, high], ascending rank, at most `perRank` of one rank.
   template <typename Each>
-  void Attach(int low, int high, int count, int perRank, int r, std::uint64_t bits, Each&& each) {
+  void Attach(int low, int high, int count, int perRank, std::uint64_t bits, Each&& each) {
+    AttachFrom(Held(1) & ~RanksBetween(low, high), count, perRank, bits, each);
+  }
+
+  // The same over the held ranks in `candidates`, walked by their bits.
+  template <typename Each>
+  void AttachFrom(std::uint32_t candidates, int count, int perRank, std::uint64_t bits, Each&& each) {
     if (Done()) return;
     if (count == 0) {
       each(bits);
       return;
     }
-    for (; r <= kBigJoker; ++r) {
-      if (r >= low && r <= high) continue;
+    ForEachRank(candidates, [&](int r) {
+      const std::uint32_t above = candidates & ~((2u << r) - 1u);
       const int most = std::min({Have(r), count, perRank});
-      for (int k = most; k >= 1; --k) Attach(low, high, count - k, perRank, r + 1, bits | NaturalBits(r, k), each);
-    }
+      for (int k = most; k >= 1; --k) AttachFrom(above, count - k, perRank, bits | NaturalBits(r, k), each);
+    });
   }
 
   void TriplesWithSingles(int L) {
@@ -301,7 +334,7 @@ class Generator {
     if (L == 1) {
       // A triple with a wild card beside it, or of wild cards only, is a bomb.
       const int fewest = std::max(1, 3 - hw_);
-      ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int s) {
+      ForEachRank(Held(fewest) & RanksBetween(LowestStart(1), kRankTwo), [&](int s) {
         for (int k = std::min(Have(s), 3); k >= fewest; --k) {
           const std::uint64_t triple = NaturalBits(s, k);
           ForEachRank(Held(1) & ~(1u << s), [&](int m) {
@@ -311,10 +344,16 @@ class Generator {
       });
       return;
     }
-    ForEachChain(3, L, kRankAce, [&](int s, std::uint64_t chain, int chainWilds) {
+    // With three or more chain ranks an attachment of three cards of one
+    // rank above the chain raises its key rank: low starts are skipped only
+    // when the hand holds no such rank above the rank to beat.
+    const bool keyFromAttachments =
+        answering_ && L >= 3 && (Held(3) & RanksBetween(lastKey_ + 1, kRankTwo)) != 0;
+    const int lowest = keyFromAttachments ? kRankThree : LowestStart(L);
+    ForEachChain(3, L, lowest, kRankAce, [&](int s, std::uint64_t chain, int chainWilds) {
       // Spare wild cards become attachments at free ranks.
       for (int spare = 0; spare <= std::min(hw_ - chainWilds, L); ++spare) {
-        Attach(s, s + L - 1, L - spare, L, kRankThree, chain, [&](std::uint64_t bits) {
+        Attach(s, s + L - 1, L - spare, L, chain, [&](std::uint64_t bits) {
           Emit(MakeMove(ComboType::TripleWithSingle, s, L, 4 * L, chainWilds + spare, bits));
         });
       }
@@ -345,14 +384,14 @@ class Generator {
     // Four of a rank with two singles. A count of exactly two (a natural
     // pair, or two wild cards) rules the shape out.
     const int fewest = std::max(0, 4 - hw_);
-    ForEachRank(Held(fewest) & RanksBetween(kRankThree, kRankTwo), [&](int s) {
+    ForEachRank(Held(fewest) & RanksBetween(LowestStart(1), kRankTwo), [&](int s) {
       for (int k = std::min(Have(s), 4); k >= fewest; --k) {
         if (k == 2) continue;
         const int chainWilds = 4 - k;
         for (int spare = 0; spare <= std::min(hw_ - chainWilds, 2); ++spare) {
           const int wilds = chainWilds + spare;
           if (wilds == 2 || (wilds == 4 && wildRank_ != 0)) continue;
-          Attach(s, s, 2 - spare, 1, kRankThree, NaturalBits(s, k), [&](std::uint64_t bits) {
+          Attach(s, s, 2 - spare, 1, NaturalBits(s, k), [&](std::uint64_t bits) {
             Emit(MakeMove(ComboType::FourWithTwo, s, 1, 6, wilds, bits));
           });
         }
