@@ -16,10 +16,10 @@ int Total(const cards::RankCounts& c) {
 
 }  // namespace
 
-bool WinsOut(const Situation& s, const cards::RankCounts& hand, int depth, int& budget) {
+bool WinsOut(const Situation& s, const cards::RankCounts& hand, int depth, int& budget, const Deadline& deadline) {
   const int total = Total(hand);
   if (total == 0) return true;
-  if (--budget < 0 || depth < 0 || depth >= kMaxDepth) return false;
+  if (--budget < 0 || depth < 0 || depth >= kMaxDepth || deadline.Passed()) return false;
   thread_local std::array<std::array<cards::Move, kMovesPerLevel>, kMaxDepth> levels;
   auto& moves = levels[static_cast<std::size_t>(depth)];
   const int n = std::min(cards::GenerateMoves(hand, s.view.wild, cards::LastPlay{}, moves), kMovesPerLevel);
@@ -29,11 +29,11 @@ bool WinsOut(const Situation& s, const cards::RankCounts& hand, int depth, int& 
   if (depth == 0) return false;
   for (int i = 0; i < n; ++i) {
     const cards::Move& m = moves[static_cast<std::size_t>(i)];
-    if (--budget < 0) return false;
+    if (--budget < 0 || deadline.Passed()) return false;
     if (!s.Unbeatable(m)) continue;
     cards::RankCounts rest = hand;
     cards::RemoveMove(m, rest);
-    if (WinsOut(s, rest, depth - 1, budget)) return true;
+    if (WinsOut(s, rest, depth - 1, budget, deadline)) return true;
   }
   return false;
 }

@@ -93,12 +93,13 @@ PlayChoice ChooseBestPlay(const PlayView& view) {
   // Near the end: a move nobody can beat after which the rest plays out.
   if (s.plan.plays <= 4) {
     int budget = kEndgameWork;
+    const Deadline deadline(kSearchBudget);
     for (const Move& m : moves) {
-      if (--budget < 0) break;
+      if (--budget < 0 || deadline.Passed()) break;
       if (!s.Unbeatable(m)) continue;
       cards::RankCounts rest = s.hand;
       cards::RemoveMove(m, rest);
-      if (WinsOut(s, rest, 2, budget)) return ChoiceOf(m, view.hand);
+      if (WinsOut(s, rest, 2, budget, deadline)) return ChoiceOf(m, view.hand);
     }
   }
   const Move* chosen = leading ? ChooseLead(s, moves) : ChooseAnswer(s, moves);

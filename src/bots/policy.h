@@ -45,8 +45,8 @@ struct PlayChoice {
 PlayChoice ChoosePlay(const PlayView& view);
 
 // The move-based policy ("ours" in velmora-arena): a pass only when
-// following. Decides within a fixed work budget (the endgame search stops
-// after a bounded number of positions and checks).
+// following. Decides within 50 ms: the endgame search stops after a bounded
+// number of positions and at a deadline.
 PlayChoice ChooseBestPlay(const PlayView& view);
 
 // The move as a PlayChoice: the hand's cards in position order.

@@ -37,48 +37,62 @@ TEST(Bots, StrongHandsCallAndWeakOnesDoNot) {
   EXPECT_FALSE(bots::WantsLandlord(weak));
 }
 
-TEST(Bots, FollowsWithTheCheapestAnswerAndKeepsBombs) {
-  std::vector<CardValue> hand = {MakeCard(6, 0, false, 12), MakeCard(9, 0, false, 24), MakeCard(13, 0, false, 40),
-                                 MakeCard(4, 0, false, 4),  MakeCard(4, 1, false, 5),  MakeCard(4, 2, false, 6),
-                                 MakeCard(4, 3, false, 7)};
-  bots::PlayView view;
-  view.hand = hand;
-  view.last.type = ComboType::Single;
-  view.last.count = 1;
-  view.last.ranks[0] = 8;
-  bots::PlayChoice choice = bots::ChoosePlay(view);
-  ASSERT_FALSE(choice.pass);
-  EXPECT_EQ(choice.type, ComboType::Single);
-  EXPECT_EQ(cards::RankOf(choice.cards[0]), 9);
+// The server's bots play the move-based policy; the hint-based one still
+// drives the load generator. Both keep these promises.
+struct NamedPolicy {
+  const char* name;
+  bots::PlayChoice (*choose)(const bots::PlayView&);
+};
+const NamedPolicy kPolicies[] = {{"move-based", bots::ChooseBestPlay}, {"hint-based", bots::ChoosePlay}};
 
-  view.last.ranks[0] = 14;  // only the bomb beats an ace
-  EXPECT_TRUE(bots::ChoosePlay(view).pass) << "no bomb while the opponents hold many cards";
-  view.fewestOpponentCards = 1;
-  choice = bots::ChoosePlay(view);
-  ASSERT_FALSE(choice.pass);
-  EXPECT_EQ(choice.type, ComboType::HardBomb) << "the bomb stops an opponent about to go out";
-  view.fewestOpponentCards = 20;
-  view.lastByPartner = true;
-  view.last.ranks[0] = 5;
-  EXPECT_TRUE(bots::ChoosePlay(view).pass) << "a partner's play is left alone";
+TEST(Bots, FollowsWithTheCheapestAnswerAndKeepsBombs) {
+  for (const NamedPolicy& policy : kPolicies) {
+    SCOPED_TRACE(policy.name);
+    std::vector<CardValue> hand = {MakeCard(6, 0, false, 12), MakeCard(9, 0, false, 24), MakeCard(13, 0, false, 40),
+                                   MakeCard(4, 0, false, 4),  MakeCard(4, 1, false, 5),  MakeCard(4, 2, false, 6),
+                                   MakeCard(4, 3, false, 7)};
+    bots::PlayView view;
+    view.hand = hand;
+    view.last.type = ComboType::Single;
+    view.last.count = 1;
+    view.last.ranks[0] = 8;
+    bots::PlayChoice choice = policy.choose(view);
+    ASSERT_FALSE(choice.pass);
+    EXPECT_EQ(choice.type, ComboType::Single);
+    EXPECT_EQ(cards::RankOf(choice.cards[0]), 9);
+
+    view.last.ranks[0] = 14;  // only the bomb beats an ace
+    EXPECT_TRUE(policy.choose(view).pass) << "no bomb while the opponents hold many cards";
+    view.fewestOpponentCards = 1;
+    choice = policy.choose(view);
+    ASSERT_FALSE(choice.pass);
+    EXPECT_EQ(choice.type, ComboType::HardBomb) << "the bomb stops an opponent about to go out";
+    view.fewestOpponentCards = 20;
+    view.lastByPartner = true;
+    view.last.ranks[0] = 5;
+    EXPECT_TRUE(policy.choose(view).pass) << "a partner's play is left alone";
+  }
 }
 
 TEST(Bots, LeadsShedLowCardsAndFinishWhenTheWholeHandIsOnePlay) {
-  std::vector<CardValue> hand = {MakeCard(3, 0, false, 0),  MakeCard(4, 0, false, 4),  MakeCard(5, 0, false, 8),
-                                 MakeCard(6, 0, false, 12), MakeCard(7, 0, false, 16), MakeCard(15, 0, false, 48),
-                                 MakeCard(17, 0, false, 53)};
-  bots::PlayView view;
-  view.hand = hand;
-  bots::PlayChoice choice = bots::ChoosePlay(view);
-  ASSERT_FALSE(choice.pass);
-  EXPECT_EQ(choice.type, ComboType::Straight);
-  EXPECT_EQ(choice.count, 5);
+  for (const NamedPolicy& policy : kPolicies) {
+    SCOPED_TRACE(policy.name);
+    std::vector<CardValue> hand = {MakeCard(3, 0, false, 0),  MakeCard(4, 0, false, 4),  MakeCard(5, 0, false, 8),
+                                   MakeCard(6, 0, false, 12), MakeCard(7, 0, false, 16), MakeCard(15, 0, false, 48),
+                                   MakeCard(17, 0, false, 53)};
+    bots::PlayView view;
+    view.hand = hand;
+    bots::PlayChoice choice = policy.choose(view);
+    ASSERT_FALSE(choice.pass);
+    EXPECT_EQ(choice.type, ComboType::Straight);
+    EXPECT_EQ(choice.count, 5);
 
-  std::vector<CardValue> pair = {MakeCard(8, 0, false, 20), MakeCard(8, 1, false, 21)};
-  view.hand = pair;
-  choice = bots::ChoosePlay(view);
-  EXPECT_EQ(choice.type, ComboType::Pair);
-  EXPECT_EQ(choice.count, 2);
+    std::vector<CardValue> pair = {MakeCard(8, 0, false, 20), MakeCard(8, 1, false, 21)};
+    view.hand = pair;
+    choice = policy.choose(view);
+    EXPECT_EQ(choice.type, ComboType::Pair);
+    EXPECT_EQ(choice.count, 2);
+  }
 }
 
 TEST(Bots, SmallestSinglePrefersANaturalCardAndAWildCardStandsForItself) {

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     const double most = *std::max_element(t.begin(), t.end());
     std::printf("  ours: %zu decisions, processor time median %.1f us, max %.2f ms (wall clock max %.2f ms)\n",
                 t.size(), median, most / 1000.0, r.longestWallMicros / 1000.0);
+    std::printf("  slowest decision: %s\n", r.slowest.c_str());
   }
   if (r.refused > 0 || r.longGames > 0) {
     std::printf("  WARNING: %d plays refused by the judge, %d games unfinished\n", r.refused, r.longGames);

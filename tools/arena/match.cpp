@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <string>
 
 #include "bots/policy.h"
 #include "greedy.h"
@@ -48,6 +49,18 @@ bots::PlayView ViewFor(const Game& g, int seat, const cards::LastPlay& last, int
   return view;
 }
 
+// A decision's situation in the ranks velmora-rules reads (wild cards as W).
+std::string Describe(const bots::PlayView& v) {
+  std::string text = "hand";
+  for (CardValue c : v.hand) text += cards::IsWild(c) ? " W" : " " + std::to_string(cards::RankOf(c));
+  text += "; wild rank " + std::to_string(v.wild.wildRank) + " x" + std::to_string(v.wild.wildCardCount);
+  text += "; last type " + std::to_string(cards::Code(v.last.type)) + ":";
+  for (int i = 0; i < v.last.count; ++i) text += " " + std::to_string(v.last.ranks[static_cast<std::size_t>(i)]);
+  text += "; played " + std::to_string(v.played.size()) + "; opponent cards " + std::to_string(v.fewestOpponentCards);
+  text += v.isLandlord ? "; landlord" : "; farmer";
+  return text;
+}
+
 // The thread's own processor time: on a shared machine the wall clock also
 // counts the time other programs held the processor.
 double ThreadMicros() {
@@ -62,7 +75,12 @@ bots::PlayChoice Decide(Policy policy, const bots::PlayView& view, MatchResult& 
   const auto wallStart = std::chrono::steady_clock::now();
   bots::PlayChoice choice = bots::ChooseBestPlay(view);
   const auto wall = std::chrono::steady_clock::now() - wallStart;
-  result.decisionMicros.push_back(ThreadMicros() - cpuStart);
+  const double micros = ThreadMicros() - cpuStart;
+  if (micros > result.slowestMicros) {
+    result.slowestMicros = micros;
+    result.slowest = Describe(view);
+  }
+  result.decisionMicros.push_back(micros);
   result.longestWallMicros = std::max(result.longestWallMicros, std::chrono::duration<double, std::micro>(wall).count());
   return choice;
 }

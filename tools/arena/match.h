@@ -29,6 +29,8 @@ struct MatchResult {
   std::vector<double> aPointsPerDeal;         // A's seats' points over a deal's six games
   std::vector<double> decisionMicros;         // every decision of policy "ours": processor time, microseconds
   double longestWallMicros = 0;               // the longest of them by the wall clock
+  double slowestMicros = 0;                   // the slowest decision's processor time
+  std::string slowest;                        // and its situation, as text
   int refused = 0;                            // plays the judge refused (should stay 0)
   int longGames = 0;                          // games stopped by the turn guard (should stay 0)
 };
