@@ -76,9 +76,10 @@ bool TryChain(ComboType type, int g, int L, int s, RankValue wildRank, RankCount
     // A group of exactly as many wild cards as it needs, of the wild rank
     // itself, is played as those cards.
     if (L == 1 && counts[0] == g && r == wildRank && wildRank <= kRankTwo) {
+      // The cards raised are the natural ones of the rank first.
+      selfWilds = g - std::min(have, g);
       have = counts[0];
       counts[0] = 0;
-      selfWilds = g;
     }
     if (L == 1 && have == 0) return false;
     have -= g;
@@ -131,7 +132,8 @@ bool TryAttachments(int n, RankCounts& counts, Reading& hint, std::array<bool, 1
 // beside a single, a triple with a wild card as its single), and six cards
 // with exactly two wild cards, a natural pair among them, or four wild cards
 // that do not stand as themselves are never four with two. `selfWilds` wild
-// cards stand as themselves at the wild rank (no wild rank recorded).
+// cards are raised at the wild rank with no wild rank recorded (a group of
+// the wild rank played as those cards).
 bool JudgedAsItsType(const Reading& hint, int selfWilds, RankValue wildRank) {
   const int wilds = hint.wildCount + selfWilds;
   std::array<int, 18> naturals{};

@@ -122,8 +122,8 @@ TEST(Properties, PinnedCountsOverSeededDeals) {
   }
   EXPECT_EQ(readings, 3537u);
   EXPECT_EQ(masks, 445033u);
-  EXPECT_EQ(hints, 13597u);
-  EXPECT_EQ(signature, 15442688686416963572ull);
+  EXPECT_EQ(hints, 13600u);
+  EXPECT_EQ(signature, 3265788098248053777ull);
 }
 
 }  // namespace
