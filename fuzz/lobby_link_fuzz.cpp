@@ -1,13 +1,15 @@
 // The lobby link from both ends: any byte stream, cut anywhere, through the
 // lobby's frame reader, checked against decoding the stream in whole frames;
-// and every message posted on it handed to a table client on the fake ports,
-// before its login, after it or in the middle of a round.
+// every message posted on it handed to a table client on the fake ports
+// (before its login, after it or in the middle of a round), and every
+// message the table posts back read by the lobby's tracker of what it means.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "client_harness.h"
 #include "lobby/link_frame.h"
+#include "lobby/table_messages.h"
 
 using namespace velmora;
 using namespace velmora::fuzzing;
@@ -42,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A few server packets first, so that messages can arrive mid-round.
   for (int i = 0; i < (setup >> 2) % 8 && !c.ended(); ++i) c.receive(NextServerPacket(in));
 
+  lobby::TableMessages meanings;
+  meanings.Restart();
+  std::size_t answered = 0;
+  auto readTablePosts = [&] {
+    const auto& posted = c.fake.lobby.posted;
+    for (; answered < posted.size(); ++answered) Require(!meanings.Received(posted[answered]).label.empty());
+  };
+  readTablePosts();
+
   lobby::FrameReader reader;
   std::vector<std::uint8_t> stream;
   std::vector<LinkFrame> received, out;
@@ -52,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const LinkFrame& frame : out) {
       received.push_back(frame);
       Require(lobby::DecodeFrame(lobby::EncodeFrame(frame)) == frame);
-      Require(lobby::DescribeTableMessage(frame.message) != nullptr);
       if (frame.kind == FrameKind::Post && !c.ended()) {
+        meanings.Posted(frame.message);
         c.fake.lobbySends(frame.message);
         c.fake.advance(100);
         c.checkEnd();
+        readTablePosts();
       }
     }
   }
