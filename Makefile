@@ -29,7 +29,11 @@ sanitize-server: deps
 	cmake --build build-asan -j$(JOBS) --target server_tests
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/server_tests
 
-play: build
+# Only the programs play runs, and the sound set the client plays: the tests
+# and the bench are not built for it.
+PLAY_TARGETS = velmora velmora-server orsetta velmora_sounds
+play: deps configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(PLAY_TARGETS)
 	@scripts/play.sh $(BUILD)
 
 bench: build

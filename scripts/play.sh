@@ -7,7 +7,8 @@
 # Settings from the environment:
 #   PLAY_ACCOUNT        your account name (default: $USER, else "player")
 #   PLAY_BOT_THINK_MS   a bot's delay before it acts (default 800)
-#   PLAY_SERVER_ARGS    more velmora-server options, e.g. "--wild-cards 0 --turn-seconds 30"
+#   PLAY_SERVER_ARGS    more velmora-server options, e.g. "--wild-cards 0 --turn-seconds 30",
+#                       or "--calling mixed" for tables of every calling protocol in orsetta's list
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -22,7 +23,7 @@ fi
 
 for program in velmora-server orsetta velmora; do
   if [ ! -x "$BIN/$program" ]; then
-    echo "play: $BIN/$program is missing; build it first (make)" >&2
+    echo "play: $BIN/$program is missing; make play builds it (or: cmake --build $BUILD --target $program)" >&2
     exit 1
   fi
 done
@@ -55,7 +56,8 @@ trap 'exit 130' INT TERM
 start_local_server "$BIN/velmora-server" "$RUN/data" "$RUN/server.log" \
   --bot-fill-ms 1000 --bot-think-ms "${PLAY_BOT_THINK_MS:-800}" ${PLAY_SERVER_ARGS:-}
 echo "play: velmora-server on 127.0.0.1:$GAME_PORT, lobby API on $API_ADDRESS (log: $RUN/server.log)"
-echo "play: orsetta seats '$account' at a table with two bots; Ctrl-C stops everything"
+echo "play: orsetta seats '$account' at a table with two bots; its table list offers the other tables;"
+echo "play: Ctrl-C stops everything"
 
 # The local account's password, made up once and kept beside its database.
 local_password "$RUN/password"

@@ -29,6 +29,10 @@ void Log(const QString& text) {
   std::fflush(stderr);
 }
 
+// How long the table may take to answer "please leave"; its longest blocking
+// pause is 2 s.
+constexpr int kLeaveAnswerMs = 4000;
+
 }  // namespace
 
 LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* parent)
@@ -44,6 +48,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
       status_(new QLabel(this)),
       connections_(new QLabel(this)),
       tables_(new TablePanel(this)),
+      leaveWait_(new QTimer(this)),
       messages_(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("Orsetta"));
   api_->setPlaceholderText(QStringLiteral("127.0.0.1:8001"));
@@ -95,6 +100,13 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
   });
   connect(&launcher_, &TableLauncher::finished, this, &LobbyWindow::OnTableFinished);
   connect(&link_, &LinkServer::postReceived, this, &LobbyWindow::OnPost);
+  leaveWait_->setSingleShot(true);
+  leaveWait_->setInterval(kLeaveAnswerMs);
+  connect(leaveWait_, &QTimer::timeout, this, [this] {
+    leavingFor_.reset();
+    OfferStart(!seats_->busy());
+    ShowStatus(QStringLiteral("The table did not answer; close it before going to another table."));
+  });
   connect(&link_, &LinkServer::systemCommand, this, &LobbyWindow::OnSystemCommand);
   connect(&link_, &LinkServer::connectionsChanged, this, [this](int count) {
     connections_->setText(QStringLiteral("Table connections: %1").arg(count));
@@ -145,7 +157,7 @@ void LobbyWindow::OfferStart(bool offered) {
 }
 
 void LobbyWindow::RequestSeat(SeatWish wish) {
-  if (!start_->isEnabled() || seats_->busy() || (launcher_.running() && !tableLeft_)) return;
+  if (!start_->isEnabled() || seats_->busy() || leavingFor_) return;
   const std::string account = account_->text().trimmed().toStdString();
   if (!IsValidAccountName(account)) {
     ShowStatus(QStringLiteral("The account name must be 1 to 16 printable characters without "
@@ -163,6 +175,10 @@ void LobbyWindow::RequestSeat(SeatWish wish) {
   const QString password = PasswordFor(address.toStdString(), account);
   if (password.isEmpty()) {
     ShowStatus(QStringLiteral("Enter the account's password (a new account takes the one you give first)."));
+    return;
+  }
+  if (launcher_.running() && !tableLeft_) {
+    AskTableToLeave(wish);
     return;
   }
   pendingApi_ = address.toStdString();
@@ -206,7 +222,9 @@ void LobbyWindow::OnSeated(const SeatTicket& seat) {
     launcher_.Stop();
   }
   tableLeft_ = false;
-  OfferStart(false);
+  // Start stays offered: pressed while the table plays, it asks the table
+  // to leave first, and the table decides.
+  OfferStart(true);
   const QString where = QStringLiteral("%1:%2 (%3)")
                             .arg(QString::fromStdString(seat.host))
                             .arg(seat.port)
@@ -231,6 +249,13 @@ void LobbyWindow::OnTableFinished(int exitCode, bool crashed) {
                      : QStringLiteral("velmora ended (exit code %1)").arg(exitCode));
   tableLeft_ = false;
   OfferStart(!seats_->busy());
+  if (leavingFor_) {
+    // Ending is the surest way to leave: the wish goes on to the server.
+    const SeatWish wish = *leavingFor_;
+    leavingFor_.reset();
+    leaveWait_->stop();
+    RequestSeat(wish);
+  }
   // The table handed control back for good: the player is here again.
   showNormal();
   raise();
@@ -245,14 +270,43 @@ void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
   if (wParam != 0 || lParam != 0) line += QStringLiteral("  (%1, %2)").arg(wParam).arg(lParam);
   messages_->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss  ")) + line);
   messages_->scrollToBottom();
-  // Once the table has left, or its login was refused, the player may take
-  // a new seat, which replaces the idle client.
+  Log(QStringLiteral("link: received %1").arg(line));
+  // Once the table has left, or its login was refused, a new seat replaces
+  // the idle client.
   if (wParam == 0 && lParam == 0 && launcher_.running()) {
     tableLeft_ = meaning.tableIdle;
-    OfferStart(tableLeft_ && !seats_->busy());
     if (tableLeft_) RefreshTables();
+    if (leavingFor_) AnswerToLeaving(message);
   }
-  Log(QStringLiteral("link: received %1").arg(line));
+}
+
+void LobbyWindow::AskTableToLeave(SeatWish wish) {
+  // The table may refuse: it stays while a round runs or its login is
+  // pending, and says so. It answers a leave with "left the table".
+  leavingFor_ = wish;
+  OfferStart(false);
+  ShowStatus(QStringLiteral("Asking the table to leave first"));
+  meanings_.Posted(kMsgLoggedIn);
+  link_.PostToTable(kMsgLoggedIn);
+  leaveWait_->start();
+}
+
+void LobbyWindow::AnswerToLeaving(quint32 message) {
+  if (tableLeft_) {
+    const SeatWish wish = *leavingFor_;
+    leavingFor_.reset();
+    leaveWait_->stop();
+    OfferStart(true);
+    RequestSeat(wish);
+    return;
+  }
+  if (message != kMsgRoundQuery && message != kMsgLoginPending) return;
+  leavingFor_.reset();
+  leaveWait_->stop();
+  OfferStart(true);
+  ShowStatus(message == kMsgRoundQuery
+                 ? QStringLiteral("Your table is playing a round: finish it, or leave it at the table, first.")
+                 : QStringLiteral("Your table is still logging in; try again in a moment."));
 }
 
 void LobbyWindow::OnSystemCommand(quint32 code) {

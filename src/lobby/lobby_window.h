@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "lobby/launch_line.h"
 #include "lobby/seat_client.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 namespace velmora::lobby {
 
@@ -56,6 +58,10 @@ class LobbyWindow : public QWidget {
   void RequestSeat(SeatWish wish);
   // Start and the table list's choices are offered together, or not at all.
   void OfferStart(bool offered);
+  // A running table client that has not left is asked to leave before the
+  // wish is taken to the server.
+  void AskTableToLeave(SeatWish wish);
+  void AnswerToLeaving(quint32 message);
   void OnSeated(const SeatTicket& seat);
   void OnSeatFailed(const QString& reason, int status);
   // The password in the field, else the one remembered for this server and account.
@@ -81,6 +87,8 @@ class LobbyWindow : public QWidget {
   QLabel* status_;
   QLabel* connections_;
   TablePanel* tables_;
+  QTimer* leaveWait_;
+  std::optional<SeatWish> leavingFor_;
   QListWidget* messages_;
   TableMessages meanings_;  // of the running table client's messages
   QList<QPushButton*> postButtons_;

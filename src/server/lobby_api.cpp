@@ -35,17 +35,20 @@ std::string Server::publicHost() const {
   return anyAddress ? std::string("127.0.0.1") : settings_.listenHost;
 }
 
-SeatAnswer Server::seatRequest(const std::string& account, const std::string& password, const std::string& address) {
+SeatAnswer Server::seatRequest(const std::string& account, const std::string& password, const std::string& address,
+                               std::optional<int> table) {
   SeatAnswer answer = checkPassword(account, password, address);
   if (answer.status != 200) return answer;
   try {
-    auto code = onLoop<std::string>([this, account] {
-      std::string issued = issueCode(account);
-      log("seat code issued for " + account);
-      return issued;
+    auto offered = onLoop<SeatAnswer>([this, account, table] {
+      SeatAnswer offer = offerChosenTable(account, table);
+      if (offer.status != 200) return offer;
+      offer.code = issueCode(account);
+      log("seat code issued for " + account + (table ? " at table " + std::to_string(*table) : std::string()));
+      return offer;
     });
-    if (!code) return {503, "server busy", ""};
-    return {200, "", *code};
+    if (!offered) return {503, "server busy", ""};
+    return *offered;
   } catch (const std::exception&) {
     return {500, "account store failed", ""};
   }
@@ -106,7 +109,18 @@ void Server::startLobbyApi() {
       answerError(res, 400, "expected {\"account\":\"name\",\"password\":\"secret\"}");
       return;
     }
-    SeatAnswer answer = seatRequest(stringField(body, "account"), stringField(body, "password"), req.remote_addr);
+    // An optional "table": N sits the player at that table of the table list.
+    std::optional<int> table;
+    if (body.contains("table")) {
+      const auto& number = body["table"];
+      if (!number.is_number_integer() || number.get<std::int64_t>() < 0 || number.get<std::int64_t>() > INT32_MAX) {
+        answerError(res, 400, "\"table\" is a table's number from /api/tables");
+        return;
+      }
+      table = static_cast<int>(number.get<std::int64_t>());
+    }
+    SeatAnswer answer =
+        seatRequest(stringField(body, "account"), stringField(body, "password"), req.remote_addr, table);
     if (answer.status != 200) {
       answerError(res, answer.status, answer.error);
       return;

@@ -253,6 +253,10 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
     admitSpectator(session, *login, purpose->table, purpose->seat);
     return;
   }
+  if (auto why = refuseChosenTable(name)) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + name + "': " + *why);
+    return;
+  }
   admitPlayer(session, *login);
 }
 
@@ -291,7 +295,11 @@ void Server::admitPlayer(Session& session, const LoginRequest& login) {
 }
 
 void Server::seat(PlayerLink& link, const Account& account) {
-  Table& table = tableWithRoom();
+  const auto chosen = chosenTables_.find(account.name);
+  const int chosenTable = chosen == chosenTables_.end() ? -1 : chosen->second;
+  if (chosen != chosenTables_.end()) chosenTables_.erase(chosen);
+  // refuseChosenTable() let the login through: a chosen table has room.
+  Table& table = chosenTable >= 0 ? *tables_[static_cast<std::size_t>(chosenTable)] : tableWithRoom();
   link.tableIndex = table.id();
   link.seat = table.seatHuman(account, link.id);
   log(account.name + " sits at table " + std::to_string(table.id()) + " seat " + std::to_string(link.seat));
@@ -304,6 +312,29 @@ Table& Server::tableWithRoom() {
   for (auto& t : tables_)
     if (t->hasRoomForHuman()) return *t;
   return openTable();
+}
+
+SeatAnswer Server::offerChosenTable(const std::string& account, std::optional<int> table) {
+  // A new code replaces the old one, and with it the table it was for.
+  chosenTables_.erase(account);
+  if (!table) return {};
+  if (*table < 0 || static_cast<std::size_t>(*table) >= tables_.size())
+    return {404, "there is no table " + std::to_string(*table), ""};
+  const Table& chosen = *tables_[static_cast<std::size_t>(*table)];
+  if (chosen.roundInProgress())
+    return {409, "a round is running at table " + std::to_string(*table) + "; sit down after it", ""};
+  if (!chosen.hasRoomForHuman()) return {409, "table " + std::to_string(*table) + " has no free seat", ""};
+  chosenTables_[account] = *table;
+  return {};
+}
+
+std::optional<std::string> Server::refuseChosenTable(const std::string& account) {
+  const auto chosen = chosenTables_.find(account);
+  if (chosen == chosenTables_.end()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(chosen->second);
+  if (index < tables_.size() && tables_[index]->hasRoomForHuman()) return std::nullopt;
+  chosenTables_.erase(chosen);
+  return "table " + std::to_string(index) + " filled up before the login";
 }
 
 Table& Server::openTable() {

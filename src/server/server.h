@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -82,8 +83,10 @@ class Server final : private TableHost {
   std::uint64_t acceptFailures() const { return acceptFailures_; }
 
   // The lobby API's seat request, on one of its threads: checks (or, for a
-  // new account, sets) the password and issues a login code.
-  SeatAnswer seatRequest(const std::string& account, const std::string& password, const std::string& address);
+  // new account, sets) the password and issues a login code; with a table,
+  // one that admits the account to that table only, when it has a free seat.
+  SeatAnswer seatRequest(const std::string& account, const std::string& password, const std::string& address,
+                         std::optional<int> table = std::nullopt);
   // The lobby API's watch request: the same password check, then a code
   // that admits one spectator login to `seatMask` of `table` (0: the server
   // chooses a seat held by a human).
@@ -133,6 +136,10 @@ class Server final : private TableHost {
   // its spectators hear of it here, as the client expects.
   void tellSpectatorsOfLeaving(int tableIndex, int seat, const std::string& account, bool midRound);
   Table& tableWithRoom();
+  // The table the account's code was issued for (-1: any), which the login
+  // takes; an error text when a chosen table has no free seat any more.
+  std::optional<std::string> refuseChosenTable(const std::string& account);
+  SeatAnswer offerChosenTable(const std::string& account, std::optional<int> table);
   Table& openTable();
   void sweepIdle();
   void startLobbyApi();
@@ -183,6 +190,8 @@ class Server final : private TableHost {
   std::unordered_map<std::string, int> unloggedPerAddress_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<std::string> botsSeated_;
+  // Accounts whose current code was issued for one table.
+  std::unordered_map<std::string, int> chosenTables_;
   std::uint64_t acceptFailures_ = 0;
   bool stopped_ = false;
 };

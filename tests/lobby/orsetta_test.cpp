@@ -265,11 +265,22 @@ TEST_F(Orsetta, AfterTheTableLeftStartReplacesTheIdleClientWithAFreshSeat) {
   ASSERT_TRUE(table.ok());
   table.Write({FrameKind::Post, kMsgLoggedIn, 0, 0});
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_.receivedMessages().size() == 1; }, kWaitMs));
-  EXPECT_FALSE(window_.startEnabled());  // seated and playing: one table at a time
 
-  table.Write({FrameKind::Post, kMsgLeft, 0, 0});
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_.startEnabled(); }, kWaitMs));
+  // Start while the table plays asks it to leave; during a round it stays.
+  ASSERT_TRUE(window_.startEnabled());
   window_.Start();
+  EXPECT_EQ(table.Read(), (LinkFrame{FrameKind::Post, kMsgLoggedIn, 0, 0}));
+  EXPECT_FALSE(window_.startEnabled()) << "waiting for the table's answer";
+  table.Write({FrameKind::Post, kMsgRoundQuery, 0, 0});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_.startEnabled(); }, kWaitMs));
+  EXPECT_TRUE(window_.status().contains(QStringLiteral("playing a round"))) << window_.status().toStdString();
+  EXPECT_EQ(launches(), 1);
+  EXPECT_EQ(launcher_.pid(), firstPid);
+
+  // After the round it leaves, and the fresh seat replaces it.
+  window_.Start();
+  EXPECT_EQ(table.Read(), (LinkFrame{FrameKind::Post, kMsgLoggedIn, 0, 0}));
+  table.Write({FrameKind::Post, kMsgLeft, 0, 0});
   ASSERT_TRUE(QTest::qWaitFor([&] { return launches() == 2; }, kWaitMs));
   EXPECT_TRUE(launcher_.running());
   EXPECT_NE(launcher_.pid(), firstPid);
@@ -484,19 +495,28 @@ TEST_F(Orsetta, LabelsTheTablesMessagesByWhatTheyMeanAndOffersStartAfterARefusal
   };
 
   EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  connecting to the server")));
-  EXPECT_FALSE(window_.startEnabled());
   EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  login sent, waiting for the server")));
   EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  logged in: the server accepted the login")));
-  EXPECT_FALSE(window_.startEnabled()) << "seated: one table at a time";
 
   // The player leaves; our "connect again" is refused by the server.
   QTest::mouseClick(PostButton(window_, QStringLiteral("1024")), Qt::LeftButton);
   QTest::mouseClick(PostButton(window_, QStringLiteral("22")), Qt::LeftButton);
+  EXPECT_EQ(table.Read(), (LinkFrame{FrameKind::Post, kMsgLeft, 0, 0}));
+  EXPECT_EQ(table.Read(), (LinkFrame{FrameKind::Post, kMsgConnect, 0, 0}));
   EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  connecting to the server")));
-  EXPECT_FALSE(window_.startEnabled());
   EXPECT_TRUE(post(kMsgLoggedIn).endsWith(QStringLiteral("771  login sent, waiting for the server")));
   EXPECT_TRUE(post(kMsgConnect).endsWith(QStringLiteral("22  the server refused the login")));
-  EXPECT_TRUE(window_.startEnabled()) << "the refused client sits at no table";
+
+  // The refused client sits at no table: Start takes a fresh seat at once,
+  // without asking it to leave.
+  ASSERT_TRUE(window_.startEnabled());
+  const qint64 refusedPid = launcher_.pid();
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_.running() && launcher_.pid() != refusedPid; }, kWaitMs))
+      << window_.status().toStdString();
+  EXPECT_EQ(table.socket().bytesAvailable(), 0);
+  const QStringList lines = window_.receivedMessages();
+  EXPECT_EQ(lines.filter(QStringLiteral("refused")).size(), 1) << "only the refusal is labelled a refusal";
 }
 
 TEST_F(Orsetta, RestoresItsWindowWhenTheTableClientEnds) {

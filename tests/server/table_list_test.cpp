@@ -92,5 +92,69 @@ TEST(TableList, OneProtocolOpensTablesOnlyAsPlayersCome) {
   EXPECT_EQ(list["tables"][0]["calling"], "bid");
 }
 
+SeatReply seatAt(std::uint16_t lobbyPort, const std::string& account, const nlohmann::json& table) {
+  return requestSeat(lobbyPort,
+                     nlohmann::json{{"account", account}, {"password", passwordOf(account)}, {"table", table}}.dump());
+}
+
+std::string codeOf(const SeatReply& reply) {
+  auto body = nlohmann::json::parse(reply.body, nullptr, false);
+  return reply.status == 200 && body.contains("code") ? body["code"].get<std::string>() : "";
+}
+
+TEST(TableList, ASeatAtAChosenTableIsThereOrClearlyRefused) {
+  TempDir dir;
+  auto settings = testSettings();
+  settings.table.mixedCalling = true;
+  RunningServer server(settings, dir.path());
+  const auto api = server.lobbyPort();
+
+  // Table 1, not the first free one, because it was chosen.
+  TestClient alice(server.gamePort());
+  const std::string aliceCode = codeOf(seatAt(api, "alice", 1));
+  ASSERT_FALSE(aliceCode.empty());
+  alice.send(loginPacket("alice", aliceCode));
+  auto result = alice.waitFor(18);
+  ASSERT_TRUE(result && (*result)[15] == 1);
+  auto list = tableListWhen(api, [](const auto& l) { return l["tables"][1]["bots"] == 2; });
+  EXPECT_EQ(list["tables"][1]["humans"], 1) << list.dump();
+  EXPECT_EQ(list["tables"][0]["humans"], 0) << list.dump();
+
+  struct Refusal {
+    nlohmann::json table;
+    int status;
+    const char* says;
+  };
+  for (const Refusal& r : {Refusal{1, 409, "no free seat"}, Refusal{7, 404, "no table 7"},
+                           Refusal{-1, 400, "table"}, Refusal{"2", 400, "table"}, Refusal{1.5, 400, "table"}}) {
+    SeatReply reply = seatAt(api, "bob", r.table);
+    EXPECT_EQ(reply.status, r.status) << r.table.dump() << " " << reply.body;
+    EXPECT_NE(reply.body.find(r.says), std::string::npos) << reply.body;
+    EXPECT_EQ(reply.body.find("code"), std::string::npos) << reply.body;
+  }
+
+  // A seat taken between the code and the login: the login is refused
+  // ("take your seat again") instead of seating the player elsewhere.
+  const std::string carolCode = codeOf(seatAt(api, "carol", 2));
+  const std::string daveCode = codeOf(seatAt(api, "dave", 2));
+  ASSERT_FALSE(carolCode.empty() || daveCode.empty());
+  TestClient dave(server.gamePort());
+  dave.send(loginPacket("dave", daveCode));
+  ASSERT_TRUE(dave.waitFor(18));
+  tableListWhen(api, [](const auto& l) { return l["tables"][2]["bots"] == 2; });
+  TestClient carol(server.gamePort());
+  carol.send(loginPacket("carol", carolCode));
+  result = carol.waitFor(18);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 2);
+  EXPECT_TRUE(carol.waitForClose());
+
+  // A later seat without a table goes anywhere again.
+  TestClient carolAgain(server.gamePort());
+  result = carolAgain.login(api, "carol");
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 1);
+}
+
 }  // namespace
 }  // namespace velmora::testing
