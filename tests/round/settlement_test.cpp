@@ -174,6 +174,9 @@ TEST_F(Settling, AmountsAtTheEndOfSixtyFourBitsStayThere) {
   EXPECT_FALSE(client->ended());
   EXPECT_EQ(client->seating().info[0].coins, kMax);
   EXPECT_EQ(client->seating().info[0].points, kMax);
+  // Both rounds were won, whatever their size.
+  EXPECT_EQ(client->seating().info[0].losses, 0);
+  EXPECT_EQ(client->seating().info[0].wins, 2);
   // Two such rounds run past 64 bits: the history shows the top of the range.
   EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption.rfind("92", 0), 0u);
 }

@@ -55,7 +55,9 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// The running total is kept as a double; shown, it is a whole number within 64 bits.
+// Round scores and the running total are kept as doubles; shown, they are
+// whole numbers within 64 bits (the largest amount a packet carries rounds
+// up past them as a double).
 std::int64_t wholeAmount(double total) {
   constexpr double kLimit = 9.2e18;  // just inside the 64-bit range
   return static_cast<std::int64_t>(std::clamp(total, -kLimit, kLimit));
@@ -138,7 +140,7 @@ void settleEntry(TableClient& client, const wire::Packet& packet, int k, const s
   PlayerSlot& slot = client.round().slots[v];
   PlayerInfo& info = client.seating().info[v];
   const std::int64_t final = signedAmount(packet, kFinalSignAt + k, kFinalAmountAt + 8 * k);
-  const auto roundScore = static_cast<std::int64_t>(slot.roundScore);
+  const std::int64_t roundScore = wholeAmount(slot.roundScore);
   finals[v] = final;
   client.round().settlementAmount[v] = static_cast<double>(final);
   info.coins = std::max<std::int64_t>(0, saturatingAdd(info.coins, final));
