@@ -33,11 +33,12 @@ struct ListRows {
 ListRows RowsOf(const Control& c, const QRectF& bounds) {
   ListRows rows;
   rows.inner = bounds.adjusted(4, 1, -4, -1);
-  // Lines are 1.25 em apart, as a list box spaces them: the CJK fonts' own
-  // line height is near 1.5 em and would cut a score sheet short. A one-line
-  // list lower than that keeps its line centred in it.
+  // Lines are one em apart (the width of a Chinese character), as a list box
+  // spaces them: the CJK fonts' own line height is near 1.5 em and would cut
+  // a score sheet short. A one-line list lower than that keeps its line
+  // centred in it.
   const double em = QFontMetricsF(FontFor(c.fontSize)).horizontalAdvance(QChar(0x4E2D));
-  rows.lineHeight = std::min(std::ceil(1.25 * em), std::max(1.0, rows.inner.height()));
+  rows.lineHeight = std::min(std::ceil(em), std::max(1.0, rows.inner.height()));
   const int fit = std::max(1, static_cast<int>(rows.inner.height() / rows.lineHeight));
   // The newest lines stay in view (where the list keeps them), unless a
   // line is selected.

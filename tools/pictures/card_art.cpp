@@ -1,5 +1,6 @@
 // Card faces (large 92 x 122 and small 72 x 95), the jokers, the two back
 // designs and the fans of face-down cards shown for the opponents.
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QTransform>
@@ -105,7 +106,19 @@ void DrawCornerIndex(QPainter& p, int width, const QString& rank, int suit, cons
   p.setFont(IndexFont(rank == "10" ? 19 * s : 23 * s));
   p.setPen(ink);
   const QRectF rankBox(2 * s, 2 * s, 26 * s, 24 * s);
-  p.drawText(rankBox, Qt::AlignHCenter | Qt::AlignVCenter, rank);
+  // In a hand each card shows only 0.22 of its width under the next: an
+  // index wider than that strip ("10") is drawn narrower, from the left.
+  const double strip = 0.22 * width - 2 * s;
+  const double wide = QFontMetricsF(p.font()).horizontalAdvance(rank);
+  if (wide > strip) {
+    p.save();
+    p.translate(rankBox.left(), 0);
+    p.scale(strip / wide, 1);
+    p.drawText(QRectF(0, rankBox.top(), wide, rankBox.height()), Qt::AlignLeft | Qt::AlignVCenter, rank);
+    p.restore();
+  } else {
+    p.drawText(rankBox, Qt::AlignHCenter | Qt::AlignVCenter, rank);
+  }
   p.setPen(Qt::NoPen);
   p.setBrush(ink);
   p.drawPath(SuitPath(suit, QRectF(7 * s, 27 * s, 16 * s, 18 * s)));
