@@ -2,8 +2,11 @@
 // for a while, and a reconnect login carrying the code of its first login
 // and the ServerTag of the last packet it handled takes the seat back and is
 // sent every packet it missed.
+#include <algorithm>
+
 #include "server/packets.h"
 #include "server/server.h"
+#include "wire/commands.h"
 
 namespace velmora::server {
 
@@ -54,13 +57,35 @@ void Server::refuseReconnect(Session& session, std::uint8_t result, const std::s
   session.closeAfterSending();
 }
 
+void Server::keepClosedStream(PlayerLink& link) {
+  const auto now = now_();
+  std::erase_if(closedStreams_, [&](const auto& item) { return now >= item.second.until; });
+  closedStreams_.insert_or_assign(link.account,
+                                  ClosedStream{std::move(link.stream),
+                                               now + std::chrono::seconds(settings_.connectAgainSeconds)});
+}
+
+// A client whose connection was cut just as its round ended has not seen the
+// settlement (or the departure) that ended it: it is still reconnecting, and
+// must be told that the round is over rather than be seated anew.
+bool Server::sawTheEndOfItsRound(const LoginRequest& login) {
+  auto it = closedStreams_.find(login.account);
+  if (it == closedStreams_.end()) return false;
+  auto missed = it->second.stream.after(login.serverTag);
+  if (!missed) return false;
+  return std::none_of(missed->begin(), missed->end(), [](const wire::Packet& p) {
+    return p.command() == wire::toByte(wire::Command::Settlement) ||
+           p.command() == wire::toByte(wire::Command::Departure);
+  });
+}
+
 void Server::onReconnectLogin(Session& session, const LoginRequest& login) {
   const bool validName = isValidAccountName(login.account);
   auto online = validName ? online_.find(login.account) : online_.end();
   if (online == online_.end()) {
     // The client keeps byte 4 = 28 in its login packet once it has
     // reconnected, so the lobby's "connect again" may come marked so.
-    if (validName && codes_.redeemConnectAgain(login.account, login.code)) {
+    if (validName && sawTheEndOfItsRound(login) && codes_.redeemConnectAgain(login.account, login.code)) {
       admitPlayer(session, login);
       return;
     }

@@ -409,7 +409,10 @@ void Server::releaseLink(LinkId id, bool connectAgain) {
     table.leave(seat);
     if (midRound) accounts_.countDisconnection(account);
   }
-  if (connectAgain) codes_.closeTable(account, link.code);
+  if (connectAgain) {
+    codes_.closeTable(account, link.code);
+    keepClosedStream(link);
+  }
   online_.erase(account);
   links_.erase(it);
 }

@@ -128,6 +128,8 @@ class Server final : private TableHost {
   void releaseHeldSeats(int tableIndex);
   void onReconnectLogin(Session& session, const LoginRequest& login);
   void refuseReconnect(Session& session, std::uint8_t result, const std::string& why);
+  void keepClosedStream(PlayerLink& link);
+  bool sawTheEndOfItsRound(const LoginRequest& login);
 
   // spectators.cpp
   void admitSpectator(Session& session, const LoginRequest& login, int tableIndex, int seat);
@@ -184,6 +186,14 @@ class Server final : private TableHost {
   std::unordered_set<LinkId> held_;
   // Spectators by table.
   std::unordered_map<int, std::vector<LinkId>> spectators_;
+  // The packet streams of players whose table closed, while their
+  // connect-again code is good: a login marked as a reconnect is the lobby's
+  // "connect again" only if its client has seen the end of its round.
+  struct ClosedStream {
+    PacketStream stream;
+    SteadyClock::time_point until;
+  };
+  std::unordered_map<std::string, ClosedStream> closedStreams_;
   // Connections not logged in yet, oldest first (ids grow), and their count
   // per address.
   std::map<SessionId, std::string> unlogged_;

@@ -46,6 +46,9 @@ void Server::forgetSpectator(PlayerLink& link) {
     if (watchers->second.empty()) spectators_.erase(watchers);
   }
   log(link.account + " no longer watches table " + std::to_string(link.tableIndex));
+  // The seat it watched is not its own to give up.
+  link.tableIndex = -1;
+  link.seat = -1;
   releaseLink(link.id, false);
 }
 

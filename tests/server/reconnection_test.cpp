@@ -249,6 +249,7 @@ struct ConnectAgain : ::testing::Test {
     code = s.code;
     auto own = s.client->waitFor(20);
     ASSERT_TRUE(own);
+    lastTag = tagOf(*own);
     Packet leave = Packet::withCommand(16, (*own)[6]);
     s.client->send(leave);
     EXPECT_TRUE(s.client->waitForClose());
@@ -271,6 +272,7 @@ struct ConnectAgain : ::testing::Test {
   TempDir dir;
   RunningServer server;
   std::string code;
+  std::uint16_t lastTag = 0;
   std::vector<std::unique_ptr<TestClient>> clients;
 };
 
@@ -299,7 +301,13 @@ TEST_F(ConnectAgain, IsRefusedOutsideTheWindow) {
 
 TEST_F(ConnectAgain, AcceptsTheLoginPacketOfAClientThatOnceReconnected) {
   sitAndLeave();
-  auto again = login(reconnectLogin("alice", code, 1234));
+  // A tag its table never sent: a client still reconnecting to a round it
+  // never saw end is told that there is no seat to come back to.
+  auto unseen = login(reconnectLogin("alice", code, static_cast<std::uint16_t>(lastTag + 1000)));
+  ASSERT_TRUE(unseen);
+  EXPECT_EQ(unseen->command(), 29);
+  EXPECT_EQ((*unseen)[15], 2);
+  auto again = login(reconnectLogin("alice", code, lastTag));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->command(), 18) << "a login, not a reconnection";
   EXPECT_EQ((*again)[15], 1);

@@ -24,6 +24,8 @@ SeatReply requestWatch(std::uint16_t lobbyPort, const nlohmann::json& body) {
   return {res->status, res->body};
 }
 
+int seatOfMaskIndex(int mask) { return mask == 1 ? 0 : mask == 2 ? 1 : 2; }
+
 nlohmann::json watchBody(const std::string& account, int table) {
   return {{"account", account}, {"password", passwordOf(account)}, {"table", table}};
 }
@@ -138,6 +140,20 @@ TEST_F(Watching, ASpectatorFollowsTheSeatsViewWithoutItsHandAndCannotAct) {
     }
     EXPECT_EQ(got, expected) << "packet " << k << " command " << int(expected.command());
   }
+
+  // A second spectator comes and goes: the table is not its to leave.
+  auto second = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("dave", 0)).body);
+  {
+    TestClient dave(server.gamePort());
+    dave.send(loginPacket("dave", second["code"].get<std::string>()));
+    ASSERT_TRUE(dave.waitFor(18));
+  }
+  for (int i = 0; i < 300 && !server.logContains("dave no longer watches"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(server.logContains("dave no longer watches"));
+  server.onLoop([&](server::Server& s) {
+    EXPECT_TRUE(s.tables()[0]->occupied(seatOfMaskIndex(alice.ownMask)));
+    EXPECT_EQ(s.tables()[0]->account(seatOfMaskIndex(alice.ownMask)).name, "alice");
+  });
 
   // The watched player leaves between rounds: the spectator hears it.
   Packet leave = Packet::withCommand(16, static_cast<std::uint8_t>(alice.ownMask));
