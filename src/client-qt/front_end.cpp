@@ -45,6 +45,11 @@ FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine
   ports_ = std::make_unique<PortSet>(*this);
   ClientConfig config;
   config.packetLog = qgetenv("VELMORA_PACKET_LOG") == "1";
+  config.autoPlay = qgetenv("VELMORA_AUTOPLAY") == "1";
+  // Auto-play's pause before each answer; tests shorten it.
+  bool pauseGiven = false;
+  const int pause = qEnvironmentVariableIntValue("VELMORA_AUTOPLAY_PAUSE_MS", &pauseGiven);
+  if (pauseGiven && pause >= 0 && pause <= 60000) config.autoPlayPauseMs = pause;
   client_ = std::make_unique<TableClient>(ports_->ports(), config);
   client_->setPresentation(presentation_);
   window_ = std::make_unique<TableWindow>(*this);

@@ -237,6 +237,21 @@ QImage WindowButton(bool close, bool highlighted) {
   return image;
 }
 
+// The card counter's panel: a dark glass strip framed in gold, on which the
+// rank names and their counts stand as labels.
+QImage CounterPanel() {
+  constexpr int kWidth = 346, kHeight = 52;
+  QImage image = Canvas(kWidth, kHeight);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(0x10, 0x24, 0x16, 210));
+  p.setPen(QPen(palette::kGoldDeep, 2));
+  p.drawRoundedRect(QRectF(1, 1, kWidth - 2, kHeight - 2), 7, 7);
+  p.setPen(QPen(QColor(0xf2, 0xc2, 0x4b, 90), 1));
+  p.drawLine(QPointF(8, kHeight / 2.0), QPointF(kWidth - 8, kHeight / 2.0));
+  return image;
+}
+
 QImage DialogBackground(int width, int height, const QString& title) {
   QImage image = Canvas(width, height);
   QPainter p(&image);
@@ -305,6 +320,11 @@ QImage DrawFormPicture(int id) {
     case ids::kChooserDialog: return DialogBackground(360, 220, "选择牌型");
     case ids::kQuickReplyDialog: return DialogBackground(200, 260, "短语");
     case ids::kNoticeDialog: return DialogBackground(200, 90, "提示");
+    case ids::kAutoPlayButton: return Button(62, 40, "托管", ButtonState::Normal);
+    case ids::kAutoPlayButtonOn: return Button(62, 40, "托管中", ButtonState::Normal, QColor(0x6c, 0xc8, 0x5a));
+    case ids::kCounterButton: return Button(62, 40, "记牌", ButtonState::Normal);
+    case ids::kCounterButtonOn: return Button(62, 40, "记牌", ButtonState::Normal, QColor(0x6c, 0xc8, 0x5a));
+    case ids::kCounterPanel: return CounterPanel();
     default: break;
   }
   if (id >= ids::kFrameTopLeft && id <= ids::kFrameBottomRight) return FramePiece(id);

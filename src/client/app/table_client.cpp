@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "client/autoplay/autoplay.h"
 #include "client/platform/timer_port.h"
 #include "client/chat/chat.h"
 #include "client/sound/sound_player.h"
@@ -55,7 +56,7 @@ void TableClient::endClient(std::string_view reason) {
     ended_ = true;
     endReason_ = reason;
     for (std::string_view name : {timer::kBong, timer::kKeepAlive, timer::kChat, timer::kMusic, timer::kFormer,
-                                  timer::kCount, timer::kReconnect})
+                                  timer::kCount, timer::kReconnect, timer::kAutoPlay})
       ports_.timers.setEnabled(name, false);
     ports_.end.endClient(reason);
   }
@@ -160,6 +161,8 @@ void TableClient::onTimer(std::string_view name) {
       PreviousPlaysTick(*this);
     } else if (name == timer::kCount || name == timer::kReconnect) {
       reconnectTimer(name);
+    } else if (name == timer::kAutoPlay) {
+      AutoPlayTick(*this);
     }
   });
 }

@@ -39,6 +39,8 @@
 
 #include "client/app/client_state.h"
 #include "client/app/presentation_seams.h"
+#include "client/autoplay/autoplay_state.h"
+#include "client/counter/counter_state.h"
 #include "client/connection/connection_state.h"
 #include "client/platform/ports.h"
 #include "client/results/player_info.h"
@@ -68,6 +70,8 @@ struct KeyPress {
 
 struct ClientConfig {
   bool packetLog = false;  // diagnostic log "log.txt" (VELMORA_PACKET_LOG=1)
+  bool autoPlay = false;   // auto-play on from the start (VELMORA_AUTOPLAY=1)
+  int autoPlayPauseMs = 700;  // auto-play's shortest pause before an answer
   std::string siteAddress = "www.velmora.example";
 };
 
@@ -134,6 +138,8 @@ class TableClient {
   SoundState& sound() { return sound_; }
   ResultsState& results() { return results_; }
   ViewState& view() { return view_; }
+  AutoPlayState& autoPlay() { return autoPlay_; }
+  CounterState& counter() { return counter_; }
   const ClientConfig& config() const { return config_; }
   Ports& ports() { return ports_; }
   PresentationSeams& presentation() { return *seams_; }
@@ -260,6 +266,8 @@ class TableClient {
   SoundState sound_;
   ResultsState results_;
   ViewState view_;
+  AutoPlayState autoPlay_;
+  CounterState counter_;
 
   bool loaded_ = false;
   bool lobbyHookInstalled_ = false;  // the load has finished: lobby messages and input count

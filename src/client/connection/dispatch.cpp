@@ -5,6 +5,7 @@
 #include "client/app/table_client.h"
 #include "client/chat/chat.h"
 #include "client/connection/connection_messages.h"
+#include "client/counter/card_counter.h"
 #include "client/play/play_relay.h"
 #include "client/results/seat_info.h"
 #include "client/results/settlement.h"
@@ -59,6 +60,7 @@ void TableClient::handleServerPacket(const wire::Packet& packet) {
   }
   if (config_.packetLog) logPacket("接收指令：", packet);
   if (PacketHandler handler = kDispatch[command]) handler(*this, packet);
+  RefreshCounterPanel(*this);
 }
 
 }  // namespace velmora::client

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "client/app/table_client.h"
+#include "client/autoplay/autoplay.h"
 #include "client/platform/lobby_port.h"
 #include "client/platform/timer_port.h"
 #include "wire/gbk.h"
@@ -61,6 +62,7 @@ void TableClient::loadTable(std::string_view commandLine) {
   view_.pictures = BuildPictureTables(view_.layoutScale);
   seams_->buildPictureTables(*this);
   seams_->layoutTable(*this);
+  SwitchAutoPlay(*this, config_.autoPlay);
 
   // 9. The command line.
   LaunchParse parsed = parseCommandLine(commandLine);

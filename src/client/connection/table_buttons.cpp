@@ -2,7 +2,9 @@
 // table and the lobby: the start button, the exit dialog, the departure
 // dialog's answers, the window buttons and the hide key.
 #include "client/app/table_client.h"
+#include "client/autoplay/autoplay.h"
 #include "client/chat/chat.h"
+#include "client/counter/card_counter.h"
 #include "client/connection/dialog_buttons.h"
 #include "client/sound/sound_settings.h"
 #include "client/platform/lobby_port.h"
@@ -139,11 +141,16 @@ void TableClient::hideKey() {
 }
 
 void TableClient::routeClick(const ControlRef& c) {
+  NotePlayerClick(*this, c);
   if (pressRoundButton(*this, c)) return;
   if (chat::routeClick(*this, c) || sound::routeSettingsClick(*this, c)) return;
   if (PressDialogButton(*this, c)) return;
   if (is(c, kMain, "AnNiu", 2)) {
     pressStartButton();
+  } else if (is(c, kMain, "btnAutoPlay")) {
+    ToggleAutoPlay(*this);
+  } else if (is(c, kMain, "btnCounter")) {
+    ToggleCounterPanel(*this);
   } else if (is(c, kMain, "AnNiu", 8) || is(c, kMain, "ImgClose", 0)) {
     toggleExitDialog();
   } else if (is(c, kMain, "AnNiu", 4)) {
@@ -188,12 +195,14 @@ void TableClient::routeClick(const ControlRef& c) {
 
 void TableClient::routeRightClick(const ControlRef& c) {
   if (c.form != kMain) return;
+  NotePlayerRightClick(*this, c);
   if (c.name == "Pic1") play_.missedTurns = 0;
   if (c.name == "cardImage0" || c.name == "Pic1" || c.name == "Pic2") RightClickPlay(*this);
 }
 
 void TableClient::routeButtonDown(const ControlRef& c) {
   if (c.form == kMain && c.name == "cardImage0") {
+    NotePlayerClick(*this, c);
     ToggleSelection(*this, c.index);
     return;
   }
@@ -217,6 +226,10 @@ void TableClient::routeKey(const ControlRef& c, const KeyPress& key) {
     hideKey();
   } else if (key.key == Key::Escape && onTable) {
     toggleExitDialog();
+  } else if (key.key == Key::Character && c.name != "Chat" && !key.alt && !key.control) {
+    // T (托管) hands the turns to auto-play or takes them back; J (记牌) the counter.
+    if (key.character == U't' || key.character == U'T') ToggleAutoPlay(*this);
+    if (key.character == U'j' || key.character == U'J') ToggleCounterPanel(*this);
   }
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::string_view kMusic = "TimerMusic";          // 500 ms dela
 inline constexpr std::string_view kFormer = "Timerformer";        // 3000 ms previous plays view
 inline constexpr std::string_view kCount = "TimerCount";          // 3000 ms reconnect attempts
 inline constexpr std::string_view kReconnect = "TimerReconnect";  // 1 ms reconnect countdown
+inline constexpr std::string_view kAutoPlay = "TimerAutoPlay";    // 100 ms while auto-play is on
 }  // namespace timer
 
 class TimerPort {

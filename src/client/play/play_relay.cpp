@@ -13,6 +13,7 @@
 
 #include "cards/card.h"
 #include "client/app/table_client.h"
+#include "client/counter/card_counter.h"
 #include "client/view/card_render.h"
 #include "client/round/card_pictures.h"
 #include "client/round/packet_fields.h"
@@ -230,6 +231,7 @@ void HandlePlayRelay(TableClient& client, const wire::Packet& packet) {
   PlayState& play = client.play();
   const int n = packet[17];
   if (n > kMaxHand) RejectPacket(packet, "more than 20 cards played");
+  NoteRelayedPlay(client, packet);
   if (round.bottomFaceDown) turnUpAfterBlindGrab(client);
   client.scene().main("Operation", 3).enabled = true;
   const bool newTrick = packet.subCommand() == kNewTrick;

@@ -5,6 +5,7 @@
 //   96      WildCardCount, 0..4
 //   100..115 the wild cards, little-endian, 4 bytes each
 #include "client/app/table_client.h"
+#include "client/counter/card_counter.h"
 #include "client/platform/lobby_port.h"
 #include "client/platform/timer_port.h"
 #include "client/round/card_pictures.h"
@@ -115,6 +116,7 @@ void HandleDeal(TableClient& client, const wire::Packet& packet) {
   readRoundValues(client, packet);
   for (PlayerSlot& slot : round.slots) slot.cardCount = 0;
   takeOwnCards(client, packet);
+  StartCountingRound(client);
   showOwnHandFaceDown(client);
   showOpponentsAndBottom(client);
 

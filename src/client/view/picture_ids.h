@@ -93,7 +93,14 @@ inline constexpr int kChooserDialog = 1048;    // frmSelect
 inline constexpr int kQuickReplyDialog = 1049; // huifu
 inline constexpr int kNoticeDialog = 1050;     // ChuPai
 
-inline constexpr std::array<int, 39> kFormPictures{
+// The player's own helpers beside the action buttons.
+inline constexpr int kAutoPlayButton = 1051;    // btnAutoPlay: 托管, off
+inline constexpr int kAutoPlayButtonOn = 1052;  // btnAutoPlay while auto-play plays
+inline constexpr int kCounterButton = 1053;     // btnCounter: 记牌, panel hidden
+inline constexpr int kCounterButtonOn = 1054;   // btnCounter while the panel shows
+inline constexpr int kCounterPanel = 1055;      // imgCounter, 346 x 52
+
+inline constexpr std::array<int, 44> kFormPictures{
     kTableFelt, kTableFeltDark, kTableFeltBlue, kTopBar, kBottomBar, kClock,
     kBaseScorePlate, kMultiplierPlate, kWildPanel, kWildFrame, kLandlordIcon,
     kCaptionStrip, kChatHistoryButton, kAdPlace1, kAdPlace2, kWindowIcon,
@@ -101,6 +108,7 @@ inline constexpr std::array<int, 39> kFormPictures{
     kFrameBottomLeft, kFrameBottom, kFrameBottomRight, kCloseNormal,
     kCloseHighlighted, kMinimiseNormal, kMinimiseHighlighted, kExitDialog,
     kDepartureDialog, kChatDialog, kScoreDialog, kHistoryDialog, kInfoDialog,
-    kSoundDialog, kReconnectDialog, kChooserDialog, kQuickReplyDialog, kNoticeDialog};
+    kSoundDialog, kReconnectDialog, kChooserDialog, kQuickReplyDialog, kNoticeDialog,
+    kAutoPlayButton, kAutoPlayButtonOn, kCounterButton, kCounterButtonOn, kCounterPanel};
 
 }  // namespace velmora::client::pictures

@@ -131,6 +131,30 @@ void PlaceActionButtons(Placer& p, const PictureTables& pictures, const TableGeo
             pictures.callPictures[12], false, true);
 }
 
+// The player's helpers at the table's right edge, over the last action
+// button: the auto-play toggle and the card counter's toggle; the counter's
+// panel lies at the left, above the score plates, one column per rank.
+void PlaceAssistControls(Placer& p, const TableGeometry& g) {
+  Control& counter = p.at("btnCounter", 0, ControlKind::Button, 0, 470, 62, 40);
+  counter.left = g.tableWidth - counter.width - 10;
+  Picture(counter, pictures::kCounterButton, true, true);
+  Control& autoPlay = p.at("btnAutoPlay", 0, ControlKind::Button, 0, 470, 62, 40);
+  autoPlay.left = counter.left - autoPlay.width - 8 * p.s;
+  Picture(autoPlay, pictures::kAutoPlayButton, true, true);
+
+  constexpr double kPanelLeft = 10, kPanelTop = 492, kColumnWidth = 22;
+  constexpr int kColumns = 15;  // 3 .. 2, then the two jokers
+  Picture(p.at("imgCounter", 0, ControlKind::Image, kPanelLeft, kPanelTop, 346, 52), pictures::kCounterPanel, false,
+          true);
+  const double font = g.layoutScale < 1 ? 8 : 10;
+  for (int i = 0; i < kColumns; ++i) {
+    const double left = kPanelLeft + 8 + kColumnWidth * i;
+    Text(p.at("lblCounterRank", i, ControlKind::Label, left, kPanelTop + 5, kColumnWidth, 20), font, 0xFFFFFF, false);
+    Text(p.at("lblCounterCount", i, ControlKind::Label, left, kPanelTop + 27, kColumnWidth, 20), font, 0xFFE08A,
+         false);
+  }
+}
+
 void PlaceCards(Placer& p) {
   for (int i = 0; i < 3; ++i)
     Picture(p.at("imgDipai", i, ControlKind::Image, 380 + 85 * i, 110, 75, 100), 0, false, true);
@@ -316,6 +340,7 @@ void LayoutTable(Scene& scene, const PictureTables& pictures, const TableGeometr
   PlacePlatesAndMessages(p, g);
   PlaceActionButtons(p, pictures, g);
   PlaceButtonRow(p, pictures);
+  PlaceAssistControls(p, g);
 }
 
 namespace {
