@@ -131,7 +131,7 @@ class Server final : private TableHost {
   void keepClosedStream(PlayerLink& link);
   bool sawTheEndOfItsRound(const LoginRequest& login);
 
-  // spectators.cpp
+  // watchers.cpp
   void admitSpectator(Session& session, const LoginRequest& login, int tableIndex, int seat);
   void forgetSpectator(PlayerLink& link);
   // The table tells the others of a leaving player, never the player itself:

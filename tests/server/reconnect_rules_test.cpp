@@ -6,7 +6,7 @@
 #include "server/login_codes.h"
 #include "server/login_packet.h"
 #include "server/packet_stream.h"
-#include "server/spectator_view.h"
+#include "server/watcher_view.h"
 #include "passing_player.h"
 #include "wire/byte_order.h"
 

@@ -1,10 +1,10 @@
 // Spectators: a code from the lobby API's watch request admits one login
 // that follows one seat of a running table. The spectator is sent what that
-// seat is sent, less what it must not see (spectator_view.h); nothing it
+// seat is sent, less what it must not see (watcher_view.h); nothing it
 // sends reaches the table.
 #include "server/packets.h"
 #include "server/server.h"
-#include "server/spectator_view.h"
+#include "server/watcher_view.h"
 #include "wire/commands.h"
 
 namespace velmora::server {

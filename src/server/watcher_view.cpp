@@ -1,4 +1,4 @@
-#include "server/spectator_view.h"
+#include "server/watcher_view.h"
 
 #include "wire/byte_order.h"
 #include "wire/commands.h"
