@@ -86,4 +86,28 @@ Verdict judgePlay(const wire::Packet& p, std::span<const CardValue> hand, const 
   return judgeChoice(*type, std::span(played.data(), count), hand, wild, last);
 }
 
+wire::Packet playPacketFor(const bots::PlayChoice& choice, int seatMask) {
+  wire::Packet p = wire::Packet::withCommand(7, static_cast<std::uint8_t>(seatMask));
+  if (choice.pass) {
+    p.setSubCommand(1);
+    return p;
+  }
+  p.setSubCommand(2);
+  p[17] = static_cast<std::uint8_t>(choice.count);
+  p[18] = static_cast<std::uint8_t>(cards::Code(choice.type));
+  int wildRecords = 0;
+  for (int j = 0; j < choice.count; ++j) {
+    const CardValue c = choice.cards[j];
+    p[20 + j] = cards::CardIdOf(c);
+    if (!cards::IsWild(c)) continue;
+    const std::size_t at = 40 + 4 * static_cast<std::size_t>(wildRecords++);
+    p[at] = static_cast<std::uint8_t>(c & 0xFF);
+    p[at + 1] = cards::RankOf(c);
+    p[at + 2] = 1;
+    p[at + 3] = cards::CardIdOf(c);
+  }
+  p[16] = static_cast<std::uint8_t>(wildRecords);
+  return p;
+}
+
 }  // namespace velmora::server

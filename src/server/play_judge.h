@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "bots/policy.h"
 #include "cards/rules.h"
 #include "wire/packet.h"
 
@@ -37,5 +38,9 @@ Verdict judgePlay(const wire::Packet& packet, std::span<const cards::CardValue> 
 Verdict judgeChoice(cards::ComboType type, std::span<const cards::CardValue> played,
                     std::span<const cards::CardValue> hand, const cards::WildFacts& wild,
                     const cards::LastPlay& last);
+
+// The play packet a client sends for a choice, in the format judgePlay reads:
+// the scripted players of the tests and the load generator write it with this.
+wire::Packet playPacketFor(const bots::PlayChoice& choice, int seatMask);
 
 }  // namespace velmora::server

@@ -11,9 +11,9 @@
 #include <map>
 #include <set>
 
-#include "bots/policy.h"
 #include "server/account_store.h"
 #include "server/calling.h"
+#include "hand_in_play.h"
 #include "server_fixture.h"
 #include "test_client.h"
 #include "wire/byte_order.h"
@@ -21,18 +21,6 @@
 namespace velmora::testing {
 namespace {
 
-using cards::CardValue;
-
-std::vector<CardValue> cardsAt(const Packet& p, std::size_t offset, int count) {
-  std::vector<CardValue> out;
-  for (int k = 0; k < count; ++k) out.push_back(static_cast<CardValue>(wire::u32le(p, offset + 4 * k)));
-  return out;
-}
-
-std::int64_t signedAt(const Packet& p, std::size_t signOffset, std::size_t magnitudeOffset) {
-  auto magnitude = static_cast<std::int64_t>(wire::readLE<std::uint64_t>(p, magnitudeOffset).value());
-  return p[signOffset] ? magnitude : -magnitude;
-}
 
 int seatOf(int mask) { return mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : -1; }
 int maskOf(int seat) { return 1 << seat; }
@@ -58,9 +46,7 @@ struct ScriptedPlayer {
   TestClient& client;
   bool grabBlind = true;
   int ownSeat = -1;
-  std::vector<CardValue> hand;
-  cards::WildFacts wild;
-  cards::LastPlay last;
+  HandInPlay held;
   RoundSeen seen;
 
   void send(std::uint8_t command, std::size_t byte, std::uint8_t value) {
@@ -69,37 +55,11 @@ struct ScriptedPlayer {
     client.send(p);
   }
 
-  Packet playFor(const bots::PlayChoice& choice) {
-    Packet p = Packet::withCommand(7, static_cast<std::uint8_t>(maskOf(ownSeat)));
-    if (choice.pass) {
-      p.setSubCommand(1);
-      return p;
-    }
-    p.setSubCommand(2);
-    p[17] = static_cast<std::uint8_t>(choice.count);
-    p[18] = static_cast<std::uint8_t>(cards::Code(choice.type));
-    int w = 0;
-    for (int j = 0; j < choice.count; ++j) {
-      CardValue c = choice.cards[j];
-      p[20 + j] = cards::CardIdOf(c);
-      if (cards::IsWild(c)) {
-        p[40 + 4 * w] = static_cast<std::uint8_t>(c & 0xFF);
-        p[41 + 4 * w] = cards::RankOf(c);
-        p[42 + 4 * w] = 1;
-        p[43 + 4 * w] = cards::CardIdOf(c);
-        ++w;
-      }
-    }
-    p[16] = static_cast<std::uint8_t>(w);
-    return p;
-  }
-
   void becomeLandlord(int seat, const Packet& p, std::int64_t base) {
     seen.landlord = seat;
     seen.baseScore = base;
     seen.cardsLeft[seat] += 3;
-    if (seat == ownSeat)
-      for (CardValue c : cardsAt(p, 16, 3)) hand.push_back(c);
+    if (seat == ownSeat) held.takeBottom(p);
   }
 
   void onCallLandlord(const Packet& p) {
@@ -133,27 +93,11 @@ struct ScriptedPlayer {
       const auto type = static_cast<cards::ComboType>(p[18]);
       seen.softBombs += type == cards::ComboType::SoftBomb;
       seen.hardBombs += type == cards::ComboType::HardBomb || type == cards::ComboType::Rocket;
-      cards::LastPlay play;
-      play.type = type;
-      play.count = count;
       seen.cardsLeft[seatOf(p[6] & 7)] -= count;
       ++seen.plays[seatOf(p[6] & 7)];
-      for (int j = 0; j < count; ++j) {
-        CardValue c = static_cast<CardValue>(wire::u32le(p, 20 + 4 * j));
-        play.ranks[j] = cards::EffectiveRankOf(c);
-        if (seatOf(p[6] & 7) == ownSeat)
-          std::erase_if(hand, [&](CardValue h) { return cards::CardIdOf(h) == cards::CardIdOf(c); });
-      }
-      last = play;
     }
-    if (p[15] == 1) last = {};
-    if (seatOf(p[11]) == ownSeat && !hand.empty()) {
-      bots::PlayView view;
-      view.hand = hand;
-      view.wild = wild;
-      view.last = last;
-      client.send(playFor(bots::ChoosePlay(view)));
-    }
+    held.applyRelay(p, maskOf(ownSeat));
+    if (auto play = held.answer(p, maskOf(ownSeat))) client.send(*play);
   }
 
   void handle(const Packet& p) {
@@ -162,9 +106,7 @@ struct ScriptedPlayer {
         if (ownSeat < 0) ownSeat = seatOf(p[6] & 7);
         break;
       case 1:
-        hand = cardsAt(p, 16, 17);
-        wild = cards::WildFactsFromDeal(wire::i32be(p, 8), p[96]);
-        last = {};
+        held.deal(p);
         seen = RoundSeen{};
         seen.wild = p[96] > 0;
         break;

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "bots/policy.h"
 #include "server/account_store.h"
+#include "hand_in_play.h"
 #include "server_fixture.h"
 #include "test_client.h"
 #include "wire/byte_order.h"
@@ -17,99 +17,38 @@ namespace {
 
 using cards::CardValue;
 
-std::vector<CardValue> cardsAt(const Packet& p, std::size_t offset, int count) {
-  std::vector<CardValue> out;
-  for (int k = 0; k < count; ++k) out.push_back(static_cast<CardValue>(wire::u32le(p, offset + 4 * k)));
-  return out;
-}
-
-std::int64_t signedAt(const Packet& p, std::size_t signOffset, std::size_t magnitudeOffset) {
-  auto magnitude = static_cast<std::int64_t>(wire::readLE<std::uint64_t>(p, magnitudeOffset).value());
-  return p[signOffset] ? magnitude : -magnitude;
-}
-
 // Plays one round as a client would: takes the landlord role when asked,
 // chooses its plays with the bot policy and sends real play packets.
 struct ScriptedPlayer {
   TestClient& client;
   int ownMask = 0;
-  std::vector<CardValue> hand;
-  cards::WildFacts wild;
-  cards::LastPlay last;
+  HandInPlay held;
   std::set<int> playedIds;
   std::optional<Packet> settlement;
-
-  Packet answerFor(const bots::PlayChoice& choice) {
-    Packet p = Packet::withCommand(7, static_cast<std::uint8_t>(ownMask));
-    if (choice.pass) {
-      p.setSubCommand(1);
-      return p;
-    }
-    p.setSubCommand(2);
-    p[17] = static_cast<std::uint8_t>(choice.count);
-    p[18] = static_cast<std::uint8_t>(cards::Code(choice.type));
-    int w = 0;
-    for (int j = 0; j < choice.count; ++j) {
-      CardValue c = choice.cards[j];
-      p[20 + j] = cards::CardIdOf(c);
-      if (cards::IsWild(c)) {
-        p[40 + 4 * w] = static_cast<std::uint8_t>(c & 0xFF);
-        p[41 + 4 * w] = cards::RankOf(c);
-        p[42 + 4 * w] = 1;
-        p[43 + 4 * w] = cards::CardIdOf(c);
-        ++w;
-      }
-    }
-    p[16] = static_cast<std::uint8_t>(w);
-    return p;
-  }
 
   void handle(const Packet& p) {
     switch (p.command()) {
       case 20:
         if (ownMask == 0) ownMask = p[6] & 7;
         break;
-      case 1: {
-        hand = cardsAt(p, 16, 17);
-        wild = cards::WildFactsFromDeal(wire::i32be(p, 8), p[96]);
-        last = {};
+      case 1:
+        held.deal(p);
         playedIds.clear();
         break;
-      }
       case 3:
         if (p[11] == 16 && p[9] == ownMask) {
-          for (CardValue c : cardsAt(p, 16, 3)) hand.push_back(c);
+          held.takeBottom(p);
         } else if (p[15] != 0 && p[15] != 250 && (p[6] & 7) == ownMask) {
           Packet answer = Packet::withCommand(3, static_cast<std::uint8_t>(ownMask));
           answer.setSubCommand(16);
           client.send(answer);
         }
         break;
-      case 6: {
-        const int count = p[17];
-        if (count > 0) {
-          cards::LastPlay play;
-          play.type = static_cast<cards::ComboType>(p[18]);
-          play.count = count;
-          for (int j = 0; j < count; ++j) {
-            CardValue c = static_cast<CardValue>(wire::u32le(p, 20 + 4 * j));
-            playedIds.insert(cards::CardIdOf(c));
-            play.ranks[j] = cards::EffectiveRankOf(c);
-            if ((p[6] & 7) == ownMask)
-              std::erase_if(hand, [&](CardValue h) { return cards::CardIdOf(h) == cards::CardIdOf(c); });
-          }
-          last = play;
-        }
-        if (p[15] == 1) last = {};
-        if (p[11] == ownMask && !hand.empty()) {
-          bots::PlayView view;
-          view.hand = hand;
-          view.wild = wild;
-          view.last = last;
-          client.send(answerFor(bots::ChoosePlay(view)));
-        }
+      case 6:
+        for (CardValue c : cardsAt(p, 20, std::min<int>(p[17], cards::kMaxPlayCards))) playedIds.insert(cards::CardIdOf(c));
+        held.applyRelay(p, ownMask);
+        if (auto play = held.answer(p, ownMask)) client.send(*play);
         break;
-      }
       case 9:
         settlement = p;
         break;
@@ -152,7 +91,7 @@ TEST(RoundTest, ScriptedPlayerAgainstTwoBotsSettlesIntoTheDatabaseAndSurvivesARe
     const Packet& s = *player.settlement;
 
     std::set<int> all = player.playedIds;
-    for (CardValue c : player.hand) all.insert(cards::CardIdOf(c));
+    for (CardValue c : player.held.hand) all.insert(cards::CardIdOf(c));
     for (int h = 0; h < 2; ++h)
       for (CardValue c : cardsAt(s, 16 + 80 * h, 20))
         if (c != 0) all.insert(cards::CardIdOf(c));
