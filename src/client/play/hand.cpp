@@ -2,6 +2,7 @@
 
 #include "cards/card.h"
 #include "client/app/table_client.h"
+#include "client/app/watching.h"
 #include "client/sound/sound_player.h"
 
 namespace velmora::client {
@@ -54,6 +55,7 @@ RaisedCards CollectRaised(TableClient& client) {
 }
 
 void ToggleSelection(TableClient& client, int image) {
+  if (IsWatching(client)) return;  // the watched hand is not the watcher's to sort out
   const int slot = slotOfImage(client, image);
   if (slot < 0) return;  // a played card or a stale image
   Control& card = *imageOf(client, slot);

@@ -13,7 +13,9 @@
 
 #include "cards/card.h"
 #include "client/app/table_client.h"
+#include "client/app/watching.h"
 #include "client/counter/card_counter.h"
+#include "client/play/watched_play.h"
 #include "client/view/card_render.h"
 #include "client/round/card_pictures.h"
 #include "client/round/packet_fields.h"
@@ -182,9 +184,15 @@ void showPlay(TableClient& client, const wire::Packet& packet) {
   } else {
     sound::playEffect(client, "sys070.wav");
   }
-  if (view == 0) return;  // the own play is on the table already
-  ClearShownPlay(client, view);
   PlayState& play = client.play();
+  if (view == 0) {
+    if (!IsWatching(client)) return;  // the own play is on the table already
+    play.lastPlay.count = n;
+    play.lastPlay.type = type;
+    ShowWatchedPlay(client, packet, n);
+    return;
+  }
+  ClearShownPlay(client, view);
   play.lastPlay.count = n;
   play.lastPlay.type = type;
   showOpponentBubble(client, view, type);
@@ -240,7 +248,7 @@ void HandlePlayRelay(TableClient& client, const wire::Packet& packet) {
       hideRow(client, v, play.shownPlay[v]);
       hideFrames(client, v);
     }
-  if (packet[11] == round.ownMask()) {
+  if (packet[11] == round.ownMask() && !IsWatching(client)) {
     openLocalTurn(client, newTrick);
   } else {
     StartTurnClock(client, round.viewOf(packet[11] & 7u), round.defaultClockSeconds, PumpTask::TurnCountdown);

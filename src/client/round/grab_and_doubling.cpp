@@ -6,6 +6,7 @@
 //   15  96 the grab choice; otherwise 0 no offer, 4..128 the offered call
 // The answer: command 2, byte 6 own seat, byte 15 the answer code.
 #include "client/app/table_client.h"
+#include "client/app/watching.h"
 #include "client/round/card_pictures.h"
 #include "client/round/packet_fields.h"
 #include "client/round/round_handlers.h"
@@ -46,7 +47,7 @@ void showCallButtons(Scene& scene, int first, int second) {
 
 void offerGrabChoice(TableClient& client, int view) {
   RoundState& round = client.round();
-  if (view == 0) {
+  if (view == 0 && !IsWatching(client)) {
     showCallButtons(client.scene(), pictures::kBlindGrabButtons, pictures::kBlindGrabButtons + 2);
     round.grabChoiceOpen = true;
     round.offeredCall = kGrabOffer;
@@ -116,6 +117,10 @@ void HandleGrabAndDoubling(TableClient& client, const wire::Packet& packet) {
   }
   if (announcement != 0) announceAnswer(client, packet, round.viewOf(packet[9] & 7u), announcement);
   if (offer == 0 || (packet.seat() & 7u) != round.ownMask()) return;
+  if (IsWatching(client)) {
+    StartTurnClock(client, 0, kOfferSeconds, PumpTask::TurnCountdown);
+    return;
+  }
   offerCall(client, packet, offer);
 }
 

@@ -6,6 +6,7 @@
 //       player of byte 6 is asked (bit 16: the buttons get their pictures)
 // The answer: command 3, byte 6 own seat, byte 15 = 16 take / 1 give up.
 #include "client/app/table_client.h"
+#include "client/app/watching.h"
 #include "client/round/round_handlers.h"
 #include "client/round/turn_clock.h"
 #include "client/view/picture_ids.h"
@@ -66,12 +67,12 @@ void HandleLandlordCall(TableClient& client, const wire::Packet& packet) {
   }
   if (question == 0) return;
   const unsigned asked = packet.seat() & 7u;
-  if (asked == round.ownMask()) {
+  if (asked == round.ownMask() && !IsWatching(client)) {
     askLocalPlayer(client, question);
     return;
   }
   const int view = round.viewOf(asked);
-  if (view == 1 || view == 2) StartTurnClock(client, view, kCallSeconds, PumpTask::TurnCountdown);
+  if (view == 1 || view == 2 || (view == 0 && IsWatching(client))) StartTurnClock(client, view, kCallSeconds, PumpTask::TurnCountdown);
 }
 
 void PressCallLandlord(TableClient& client, int index) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/app/watching.h"
 #include "client/round/packet_fields.h"
 #include "client/round/round_handlers.h"
 #include "client/round/turn_clock.h"
@@ -66,7 +67,7 @@ void showBid(TableClient& client, const wire::Packet& packet, int view, int bid)
 
 void passTurnOn(TableClient& client, int bidderView) {
   const int next = NextView(bidderView);
-  if (next != 0) {
+  if (next != 0 || IsWatching(client)) {
     StartTurnClock(client, next, kBidSeconds, PumpTask::TurnCountdown);
     return;
   }
@@ -104,7 +105,7 @@ void HandleBidding(TableClient& client, const wire::Packet& packet) {
     passTurnOn(client, view);
   } else if (phase == kOpens) {
     const int first = round.viewOf(packet.seat() & 15u);
-    if (first == 0)
+    if (first == 0 && !IsWatching(client))
       askLocalBidder(client, true);
     else
       StartTurnClock(client, first, kBidSeconds, PumpTask::TurnCountdown);

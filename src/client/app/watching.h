@@ -1,0 +1,12 @@
+// A client launched to watch a seat plays nothing: the watched seat's turns,
+// calls and offers are shown as another player's would be, and no input for
+// them ever opens.
+#pragma once
+
+#include "client/app/table_client.h"
+
+namespace velmora::client {
+
+inline bool IsWatching(TableClient& client) { return client.connection().launch.spectatorMode; }
+
+}  // namespace velmora::client
