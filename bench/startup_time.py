@@ -7,29 +7,17 @@ median and range.
 
     startup_time.py BIN_DIR [RUNS]
 """
-import json
 import os
-import re
 import secrets
-import socket
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from autoplay_tables import Lobby, packets, start_xvfb  # noqa: E402
-
-
-def seat(api, account, password):
-    body = json.dumps({"account": account, "password": password}).encode()
-    request = urllib.request.Request(f"http://{api}/api/seat", data=body, headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)
+from real_programs import launch_line, packets, seat, start_server, start_xvfb  # noqa: E402
+from relay import FakeLobby  # noqa: E402
 
 
 def window_shown(display):
@@ -42,26 +30,16 @@ def main():
     bin_dir = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     work = tempfile.mkdtemp(prefix="velmora-startup-")
-    log = open(os.path.join(work, "server.log"), "w")
-    server = subprocess.Popen([os.path.join(bin_dir, "velmora-server"), "--listen", "127.0.0.1:0", "--lobby-api",
-                               "127.0.0.1:0", "--data", os.path.join(work, "data"), "--password-cost", "low",
-                               "--bot-fill-ms", "3600000"], stdout=log, stderr=subprocess.STDOUT)
+    server, _, api = start_server(bin_dir, work, "--password-cost", "low", "--bot-fill-ms", "3600000")
+    log = open(os.path.join(work, "clients.log"), "w")
     shown, seated = [], []
     try:
-        api = None
-        for _ in range(100):
-            m = re.search(r"lobby api on ([0-9.]+:[0-9]+)", open(os.path.join(work, "server.log")).read())
-            if m:
-                api = m.group(1)
-                break
-            time.sleep(0.1)
         xvfb, display = start_xvfb(log)
         for run in range(runs):
             folder = os.path.join(work, f"table{run}")
             os.makedirs(folder)
-            lobby = Lobby(os.path.join(work, f"link{run}"))
-            s = seat(api, f"start{run}", secrets.token_urlsafe(18))
-            line = f"start{run}${s['code']}${s['host']}${s['port']}${s['caption']}$0$$0$$$"
+            lobby = FakeLobby(os.path.join(work, f"link{run}"))
+            line = launch_line(f"start{run}", seat(api, f"start{run}", secrets.token_urlsafe(18)))
             env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                        VELMORA_LOBBY_SOCKET=os.path.join(work, f"link{run}"), VELMORA_PROGRAM_DIR=folder,
                        VELMORA_PACKET_LOG="1")

@@ -15,19 +15,20 @@ least ROUNDS rounds; then:
     autoplay_tables.py BIN_DIR WORK_DIR
 Exits 77 (skipped) while a program is not built or Xvfb is missing.
 """
-import json
 import os
 import re
 import secrets
 import shutil
-import socket
 import sqlite3
-import struct
 import subprocess
 import sys
 import threading
 import time
-import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from real_programs import (RECEIVED, SENT, final_amounts, launch_line, packets, seat,  # noqa: E402
+                           start_server, start_xvfb, stop_all)
+from relay import FakeLobby  # noqa: E402
 
 ROUNDS = 5
 START_COINS = 10000
@@ -35,113 +36,18 @@ DEADLINE_S = 105  # the protocols play at the same time, each at its own server
 PAUSE_MS = "20"   # auto-play's pause before each answer: short, the test is not a player
 TAX = 0.03
 
-POST, SEND, REPLY = 1, 2, 3
-SYS_COMMAND = 274
-RECEIVED, SENT = "接收指令", "发送指令"
-
 
 class Failure(Exception):
     pass
-
-
-class Lobby:
-    """The lobby link socket of one client: answers restore and minimise."""
-
-    def __init__(self, path):
-        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.server.bind(path)
-        self.server.listen(4)
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
-
-    @staticmethod
-    def _serve(conn):
-        pending = b""
-        with conn:
-            while True:
-                try:
-                    data = conn.recv(4096)
-                except OSError:
-                    return
-                if not data:
-                    return
-                pending += data
-                while len(pending) >= 16:
-                    kind, message, wparam, _ = struct.unpack("<4I", pending[:16])
-                    pending = pending[16:]
-                    if kind == SEND and message == SYS_COMMAND:
-                        conn.sendall(struct.pack("<4I", REPLY, SYS_COMMAND, wparam, 0))
-
-    def close(self):
-        self.server.close()
-
-
-def start_xvfb(log):
-    """An Xvfb on a free display; returns (process, ':N')."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                "-nolisten", "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 10
-    while not number.endswith(b"\n") and time.time() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        process.kill()
-        raise Failure("Xvfb did not start")
-    return process, ":" + number.decode().strip()
-
-
-def packets(log_path):
-    """(direction, bytes) of every packet in a client's diagnostic log."""
-    out = []
-    if not os.path.exists(log_path):
-        return out
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            m = re.match(r"^(接收指令|发送指令)：([0-9 ]+)$", line.strip())
-            if m:
-                data = [int(x) for x in m.group(2).split()]
-                if len(data) == 272:
-                    out.append((m.group(1), data))
-    return out
 
 
 def settled(log):
     return sum(1 for d, p in log if d == RECEIVED and p[3] == 9)
 
 
-def final_amounts(p):
-    """(seat mask, signed final amount) of the three lines of a settlement."""
-    out = []
-    for k in range(3):
-        magnitude = int.from_bytes(bytes(p[220 + 8 * k:228 + 8 * k]), "little")
-        out.append((p[184 + k] & 15, magnitude if p[216 + k] != 0 else -magnitude))
-    return out
-
-
 def given_up(p):
     """Everybody gave up (call-landlord's code, also closing a bidding of passes)."""
     return p[3] == 3 and p[11] == 1 and p[15] == 250
-
-
-def seat(api, account, password):
-    body = json.dumps({"account": account, "password": password}).encode()
-    request = urllib.request.Request(f"http://{api}/api/seat", data=body,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.load(answer)
 
 
 class Client:
@@ -151,11 +57,12 @@ class Client:
         os.makedirs(self.folder)
         self.stderr_path = os.path.join(work, account, "stderr.log")
         self.stderr = open(self.stderr_path, "w")
-        self.lobby = Lobby(os.path.join(work, account, "link"))
-        self.xvfb, display = start_xvfb(self.stderr)
-        password = secrets.token_urlsafe(18)
-        s = seat(api, account, password)
-        line = f"{account}${s['code']}${s['host']}${s['port']}${s['caption']}$0$$0$$$"
+        self.lobby = FakeLobby(os.path.join(work, account, "link"))
+        try:
+            self.xvfb, display = start_xvfb(self.stderr)
+        except OSError as error:
+            raise Failure(str(error))
+        line = launch_line(account, seat(api, account, secrets.token_urlsafe(18)))
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    VELMORA_LOBBY_SOCKET=os.path.join(work, account, "link"), VELMORA_PROGRAM_DIR=self.folder,
                    VELMORA_PACKET_LOG="1", VELMORA_AUTOPLAY="1", VELMORA_AUTOPLAY_PAUSE_MS=PAUSE_MS)
@@ -171,13 +78,7 @@ class Client:
         return self.process.poll() is None and not ended
 
     def stop(self):
-        for p in (self.process, self.xvfb):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop_all([self.xvfb, self.process])
         self.lobby.close()
         self.stderr.close()
 
@@ -208,21 +109,10 @@ def play_protocol(bin_dir, work, protocol, report):
     os.makedirs(work)
     data = os.path.join(work, "data")
     server_log_path = os.path.join(work, "server.log")
-    server_log = open(server_log_path, "w")
-    server = subprocess.Popen(
-        [os.path.join(bin_dir, "velmora-server"), "--listen", "127.0.0.1:0", "--lobby-api", "127.0.0.1:0",
-         "--data", data, "--calling", protocol, "--bot-fill-ms", "3600000", "--password-cost", "low",
-         "--start-coins", str(START_COINS), "--redeal-ms", "1000"],
-        stdout=server_log, stderr=subprocess.STDOUT)
+    server, _, api = start_server(bin_dir, work, "--calling", protocol, "--bot-fill-ms", "3600000",
+                                  "--password-cost", "low", "--start-coins", str(START_COINS), "--redeal-ms", "1000")
     clients = []
     try:
-        api = None
-        for _ in range(100):
-            m = re.search(r"lobby api on ([0-9.]+:[0-9]+)", open(server_log_path, encoding="utf-8").read())
-            if m:
-                api = m.group(1)
-                break
-            time.sleep(0.1)
         if api is None:
             raise Failure(f"{protocol}: the server did not start")
         started = time.time()
@@ -286,7 +176,6 @@ def play_protocol(bin_dir, work, protocol, report):
             c.stop()
         if server.poll() is None:
             server.kill()
-        server_log.close()
 
 
 def main():

@@ -13,7 +13,6 @@ change of our coins in the server's database.
 Exits 77 (skipped) while one of the programs is not built yet.
 """
 import os
-import re
 import secrets
 import shutil
 import sqlite3
@@ -21,34 +20,13 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from real_programs import RECEIVED, SENT, final_amounts, packets, start_server, stop_all  # noqa: E402
+
 ACCOUNT = "rounds"
 START_COINS = 10000
 ROUNDS = 2
 DEADLINE_S = 300
-
-
-def packets(log_path):
-    """(direction, bytes) of every packet in the client's diagnostic log."""
-    out = []
-    if not os.path.exists(log_path):
-        return out
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            m = re.match(r"^(接收指令|发送指令)：([0-9 ]+)$", line.strip())
-            if m:
-                data = [int(x) for x in m.group(2).split()]
-                if len(data) == 272:
-                    out.append((m.group(1), data))
-    return out
-
-
-def u64(p, at):
-    return int.from_bytes(bytes(p[at:at + 8]), "little")
-
-
-def signed_final(p, k):
-    magnitude = u64(p, 220 + 8 * k)
-    return magnitude if p[216 + k] != 0 else -magnitude
 
 
 def fail(msg, work):
@@ -64,10 +42,10 @@ def fail(msg, work):
 def check_round(rounds_packets, own_mask, work):
     """Every card of one round: the cards played by all three players, the
     two open hands of the settlement and what the local player still held."""
-    deal = next(p for d, p in rounds_packets if d == "接收指令" and p[3] == 1)
+    deal = next(p for d, p in rounds_packets if d == RECEIVED and p[3] == 1)
     landlord_mask = None
     for d, p in rounds_packets:
-        if d != "接收指令":
+        if d != RECEIVED:
             continue
         if p[3] == 3 and p[11] == 16:
             landlord_mask = p[9]
@@ -79,9 +57,9 @@ def check_round(rounds_packets, own_mask, work):
         fail("no landlord packet in a round", work)
     played = {1: 0, 2: 0, 4: 0}
     for d, p in rounds_packets:
-        if d == "接收指令" and p[3] == 6 and p[17] > 0:
+        if d == RECEIVED and p[3] == 6 and p[17] > 0:
             played[p[6] & 7] += p[17]
-    settlement = next(p for d, p in rounds_packets if d == "接收指令" and p[3] == 9)
+    settlement = next(p for d, p in rounds_packets if d == RECEIVED and p[3] == 9)
     open_cards = 0
     for area in (16, 96):
         open_cards += sum(1 for j in range(20) if any(settlement[area + 4 * j:area + 4 * j + 4]))
@@ -105,22 +83,10 @@ def main():
     table = os.path.join(work, "table")
     os.makedirs(table)
     data = os.path.join(work, "data")
-    server_log = open(os.path.join(work, "server.log"), "w")
-    server = subprocess.Popen(
-        [os.path.join(bin_dir, "velmora-server"), "--listen", "127.0.0.1:0", "--lobby-api", "127.0.0.1:0",
-         "--data", data, "--bot-fill-ms", "0", "--bot-think-ms", "0", "--seed", "11",
-         "--missed-turn-limit", "1", "--start-coins", str(START_COINS)],
-        stdout=server_log, stderr=subprocess.STDOUT)
+    server, _, api = start_server(bin_dir, work, "--bot-fill-ms", "0", "--bot-think-ms", "0", "--seed", "11",
+                                  "--missed-turn-limit", "1", "--start-coins", str(START_COINS))
     processes = [server]
     try:
-        api = None
-        for _ in range(100):
-            text = open(os.path.join(work, "server.log"), encoding="utf-8", errors="replace").read()
-            m = re.search(r"lobby api on ([0-9.]+:[0-9]+)", text)
-            if m:
-                api = m.group(1)
-                break
-            time.sleep(0.1)
         if api is None:
             fail("the server did not start", work)
         password = os.path.join(work, "password")
@@ -137,7 +103,7 @@ def main():
         log = os.path.join(table, "log.txt")
         deadline = time.time() + DEADLINE_S
         while time.time() < deadline:
-            settled = sum(1 for d, p in packets(log) if d == "接收指令" and p[3] == 9)
+            settled = sum(1 for d, p in packets(log) if d == RECEIVED and p[3] == 9)
             if settled >= ROUNDS:
                 break
             if orsetta.poll() is not None or server.poll() is not None:
@@ -148,26 +114,24 @@ def main():
         time.sleep(0.5)
 
         everything = packets(log)
-        seat = next(p for d, p in everything if d == "接收指令" and p[3] == 20)
+        seat = next(p for d, p in everything if d == RECEIVED and p[3] == 20)
         own_mask = seat[6] & 15
         # Split the log into rounds at each deal.
-        starts = [i for i, (d, p) in enumerate(everything) if d == "接收指令" and p[3] == 1]
+        starts = [i for i, (d, p) in enumerate(everything) if d == RECEIVED and p[3] == 1]
         finals = 0
         checked = 0
         for n, start in enumerate(starts[:ROUNDS]):
             end = starts[n + 1] if n + 1 < len(starts) else len(everything)
             part = everything[start:end]
-            if not any(d == "接收指令" and p[3] == 9 for d, p in part):
+            if not any(d == RECEIVED and p[3] == 9 for d, p in part):
                 continue
             check_round(part, own_mask, work)
-            settlement = next(p for d, p in part if d == "接收指令" and p[3] == 9)
-            for k in range(3):
-                if settlement[184 + k] & 15 == own_mask:
-                    finals += signed_final(settlement, k)
+            settlement = next(p for d, p in part if d == RECEIVED and p[3] == 9)
+            finals += sum(a for mask, a in final_amounts(settlement) if mask == own_mask)
             checked += 1
         if checked < ROUNDS:
             fail(f"only {checked} complete rounds in the log", work)
-        sent_plays = sum(1 for d, p in everything if d == "发送指令" and p[3] == 7)
+        sent_plays = sum(1 for d, p in everything if d == SENT and p[3] == 7)
         if sent_plays == 0:
             fail("the local player never played or passed", work)
 
@@ -175,7 +139,7 @@ def main():
         coins = db.execute("SELECT coins FROM accounts WHERE name = ?", (ACCOUNT,)).fetchone()[0]
         # Rounds settled after the log was read would change the coins too.
         if coins - START_COINS != finals:
-            settled_now = sum(1 for d, p in packets(log) if d == "接收指令" and p[3] == 9)
+            settled_now = sum(1 for d, p in packets(log) if d == RECEIVED and p[3] == 9)
             if settled_now == ROUNDS:
                 fail(f"coins changed by {coins - START_COINS}, the sheets say {finals}", work)
         if orsetta.poll() is not None:
@@ -186,14 +150,7 @@ def main():
               f"as the sheets say; {sent_plays} plays and passes sent by the client")
         return 0
     finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-
+        stop_all(processes)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -11,7 +11,6 @@ change of our coins in the server's database.
     reconnect_relay.py BIN_DIR WORK_DIR
 Exits 77 (skipped) while a program is not built yet.
 """
-import json
 import os
 import re
 import secrets
@@ -20,16 +19,15 @@ import sqlite3
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from full_rounds import packets, check_round, signed_final  # noqa: E402
+from full_rounds import check_round  # noqa: E402
+from real_programs import RECEIVED, final_amounts, launch_line, packets, seat, start_server, stop_all  # noqa: E402
 from relay import FakeLobby, Relay  # noqa: E402
 
 ACCOUNT = "relayed"
 START_COINS = 10000
 DEADLINE_S = 240
-RECEIVED = "接收指令"
 
 
 def fail(msg, work):
@@ -61,14 +59,6 @@ def tag_faults(received):
     return lost, doubled
 
 
-def seat_code(api, password):
-    request = urllib.request.Request(f"http://{api}/api/seat", method="POST",
-                                     data=json.dumps({"account": ACCOUNT, "password": password}).encode(),
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return json.loads(answer.read())
-
-
 def main():
     bin_dir, work = sys.argv[1], sys.argv[2]
     for program in ("velmora-server", "velmora"):
@@ -79,29 +69,17 @@ def main():
     table = os.path.join(work, "table")
     os.makedirs(table)
     data = os.path.join(work, "data")
-    server_log = open(os.path.join(work, "server.log"), "w")
-    server = subprocess.Popen(
-        [os.path.join(bin_dir, "velmora-server"), "--listen", "127.0.0.1:0", "--lobby-api", "127.0.0.1:0",
-         "--data", data, "--bot-fill-ms", "0", "--bot-think-ms", "0", "--seed", "11",
-         "--missed-turn-limit", "1", "--start-coins", str(START_COINS), "--password-cost", "low"],
-        stdout=server_log, stderr=subprocess.STDOUT)
+    server, game, api = start_server(bin_dir, work, "--bot-fill-ms", "0", "--bot-think-ms", "0", "--seed", "11",
+                                     "--missed-turn-limit", "1", "--start-coins", str(START_COINS),
+                                     "--password-cost", "low")
     processes = [server]
     relay = lobby = None
     try:
-        game = api = None
-        for _ in range(100):
-            text = open(os.path.join(work, "server.log"), encoding="utf-8", errors="replace").read()
-            m = re.search(r"listening on [0-9.]+:([0-9]+), lobby api on ([0-9.]+:[0-9]+)", text)
-            if m:
-                game, api = int(m.group(1)), m.group(2)
-                break
-            time.sleep(0.1)
         if game is None:
             fail("the server did not start", work)
         relay = Relay(game)
         lobby = FakeLobby(os.path.join(work, "link"))
-        seat = seat_code(api, secrets.token_urlsafe(18))
-        line = f"{ACCOUNT}${seat['code']}$127.0.0.1${relay.port}${seat['caption']}$0$$0$$$"
+        line = launch_line(ACCOUNT, seat(api, ACCOUNT, secrets.token_urlsafe(18)), port=relay.port)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VELMORA_LOBBY_SOCKET=lobby.path,
                    VELMORA_PROGRAM_DIR=table, VELMORA_PACKET_LOG="1")
         client = subprocess.Popen([os.path.join(bin_dir, "velmora"), line], env=env,
@@ -149,7 +127,7 @@ def main():
         end = next(k for k, (d, p) in enumerate(everything) if d == RECEIVED and p[3] == 9) + 1
         check_round(everything[start:end], own_mask, work)
         settlement = everything[end - 1][1]
-        final = sum(signed_final(settlement, k) for k in range(3) if settlement[184 + k] & 15 == own_mask)
+        final = sum(a for mask, a in final_amounts(settlement) if mask == own_mask)
         coins = sqlite3.connect(os.path.join(data, "accounts.sqlite3")).execute(
             "SELECT coins FROM accounts WHERE name = ?", (ACCOUNT,)).fetchone()[0]
         if coins - START_COINS != final:
@@ -167,13 +145,7 @@ def main():
               f"the round settled with our coins changed by {final} as the sheet says")
         return 0
     finally:
-        for p in reversed(processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop_all(processes)
         if relay:
             relay.close()
         if lobby:
