@@ -127,15 +127,25 @@ Packet callAbandoned(int lastGaveUpSeat) {
   return p;
 }
 
-Packet landlordByCall(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore) {
-  // 9 landlord; 11 = 16; 15 = 0, nobody asked; 16..27 bottom cards;
-  // 30..31 base score big-endian (byte 30 below 128).
-  Packet p = make(Command::CallLandlord, landlordSeat);
+namespace {
+
+// The landlord packet of call-landlord and of the blind grab: 9 landlord;
+// 11 how the role was taken; 15 = 0, nobody asked; 16..27 bottom cards;
+// 30..31 base score big-endian (byte 30 below 128).
+Packet landlordAnnounced(Command command, std::uint8_t how, int landlordSeat, std::span<const CardValue, 3> bottom,
+                         std::uint16_t baseScore) {
+  Packet p = make(command, landlordSeat);
   p[9] = seatMask(landlordSeat);
-  p[11] = kAnnounceLandlord;
+  p[11] = how;
   writeCards(p, 16, bottom, 3);
   wire::writeBE<std::uint16_t>(p, 30, static_cast<std::uint16_t>(std::min<std::int64_t>(baseScore, kMaxBaseScore)));
   return p;
+}
+
+}  // namespace
+
+Packet landlordByCall(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore) {
+  return landlordAnnounced(Command::CallLandlord, kAnnounceLandlord, landlordSeat, bottom, baseScore);
 }
 
 Packet bidOpens(int firstBidder) {
@@ -185,14 +195,7 @@ Packet grabOrDoubleOffer(int offeredSeat, std::uint8_t offer, int answeredSeat, 
 }
 
 Packet landlordByBlindGrab(int landlordSeat, std::span<const CardValue, 3> bottom, std::uint16_t baseScore) {
-  // 9 landlord; 11 = 32; 15 = 0, nobody offered; 16..27 bottom cards;
-  // 30..31 base score big-endian (byte 30 below 128).
-  Packet p = make(Command::GrabOrDouble, landlordSeat);
-  p[9] = seatMask(landlordSeat);
-  p[11] = kLandlordGrabbedBlind;
-  writeCards(p, 16, bottom, 3);
-  wire::writeBE<std::uint16_t>(p, 30, static_cast<std::uint16_t>(std::min<std::int64_t>(baseScore, kMaxBaseScore)));
-  return p;
+  return landlordAnnounced(Command::GrabOrDouble, kLandlordGrabbedBlind, landlordSeat, bottom, baseScore);
 }
 
 Packet playRelay(int actorSeat, int next, bool newTrick, std::span<const CardValue> cards, int comboType) {
