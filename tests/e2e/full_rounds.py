@@ -21,6 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_programs  # noqa: E402
 from real_programs import RECEIVED, SENT, final_amounts, packets, start_server, stop_all  # noqa: E402
 
 ACCOUNT = "rounds"
@@ -30,13 +31,7 @@ DEADLINE_S = 300
 
 
 def fail(msg, work):
-    print("FAILED:", msg)
-    for name in ("server.log", "orsetta.log"):
-        path = os.path.join(work, name)
-        if os.path.exists(path):
-            print("---", name)
-            print("".join(open(path, encoding="utf-8", errors="replace").readlines()[-25:]))
-    sys.exit(1)
+    real_programs.fail(msg, work, "server.log", "orsetta.log")
 
 
 def check_round(rounds_packets, own_mask, work):

@@ -5,6 +5,7 @@ import json
 import os
 import re
 import subprocess
+import sys
 import time
 import urllib.request
 
@@ -98,3 +99,15 @@ def stop_all(processes):
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+
+
+def fail(msg, work, *logs, lines=30):
+    """Prints why the run failed and the tail of each log in WORK; exits 1."""
+    print("FAILED:", msg)
+    for name in logs:
+        path = os.path.join(work, name)
+        if os.path.exists(path):
+            print("---", name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                print("".join(f.readlines()[-lines:]))
+    sys.exit(1)

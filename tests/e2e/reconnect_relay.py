@@ -21,6 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_programs  # noqa: E402
 from full_rounds import check_round  # noqa: E402
 from real_programs import RECEIVED, final_amounts, launch_line, packets, seat, start_server, stop_all  # noqa: E402
 from relay import FakeLobby, Relay  # noqa: E402
@@ -31,13 +32,7 @@ DEADLINE_S = 240
 
 
 def fail(msg, work):
-    print("FAILED:", msg)
-    for name in ("server.log", "velmora.log"):
-        path = os.path.join(work, name)
-        if os.path.exists(path):
-            print("---", name)
-            print("".join(open(path, encoding="utf-8", errors="replace").readlines()[-30:]))
-    sys.exit(1)
+    real_programs.fail(msg, work, "server.log", "velmora.log")
 
 
 def tag_faults(received):
