@@ -26,6 +26,7 @@
 #include "server/player_link.h"
 #include "server/scheduler.h"
 #include "server/session.h"
+#include "server/watcher_view.h"
 #include "server/settings.h"
 #include "server/table.h"
 
@@ -184,8 +185,10 @@ class Server final : private TableHost {
   std::unordered_map<LinkId, PlayerLink> links_;
   std::unordered_map<std::string, LinkId> online_;
   std::unordered_set<LinkId> held_;
-  // Spectators by table.
+  // Spectators by table, and each table's round so far for those who come
+  // in during a round (by table index).
   std::unordered_map<int, std::vector<LinkId>> spectators_;
+  std::vector<RoundSoFar> roundsSoFar_;
   // The packet streams of players whose table closed, while their
   // connect-again code is good: a login marked as a reconnect is the lobby's
   // "connect again" only if its client has seen the end of its round.

@@ -33,4 +33,27 @@ std::optional<wire::Packet> spectatorCopy(const wire::Packet& sentToSeat) {
   }
 }
 
+void RoundSoFar::note(int seat, const wire::Packet& sentToSeat) {
+  if (seat < 0 || seat > 2) return;
+  Kept& kept = seats_[seat];
+  const std::uint8_t command = sentToSeat.command();
+  if (command == toByte(Command::Deal)) {
+    kept.packets.clear();  // keeps its capacity: the next rounds allocate nothing
+    kept.dealt = true;
+    kept.overflowed = false;
+  }
+  if (!kept.dealt || kept.overflowed || command == toByte(Command::SeatInfo)) return;
+  if (kept.packets.size() == kMaxKept) {
+    kept.overflowed = true;
+    kept.packets.clear();
+    return;
+  }
+  kept.packets.push_back(sentToSeat);
+}
+
+std::span<const wire::Packet> RoundSoFar::of(int seat) const {
+  if (seat < 0 || seat > 2 || seats_[seat].overflowed) return {};
+  return seats_[seat].packets;
+}
+
 }  // namespace velmora::server

@@ -6,7 +6,10 @@
 // bottom cards, the plays, the hands laid open by the settlement).
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "cards/card.h"
 #include "wire/packet.h"
@@ -20,5 +23,28 @@ constexpr cards::CardValue hiddenCard(int slot) {
 
 // The packet as the spectator gets it, or nothing when it must not see it.
 std::optional<wire::Packet> spectatorCopy(const wire::Packet& sentToSeat);
+
+// What each seat of one table has been sent since its last deal, so that a
+// spectator who comes in during a round can be brought up to the moment (the
+// packets kept as the seat got them; spectatorCopy applies on the way out).
+// Seat packets are left out: the spectator is sent the seats afresh. A round
+// that ran past kMaxKept packets is not replayed at all (its spectator
+// follows from the next deal), which bounds the memory of a table.
+class RoundSoFar {
+ public:
+  static constexpr std::size_t kMaxKept = 400;
+
+  void note(int seat, const wire::Packet& sentToSeat);
+  // Empty when nothing of the current round can be replayed.
+  std::span<const wire::Packet> of(int seat) const;
+
+ private:
+  struct Kept {
+    std::vector<wire::Packet> packets;
+    bool dealt = false;
+    bool overflowed = false;
+  };
+  std::array<Kept, 3> seats_;
+};
 
 }  // namespace velmora::server

@@ -37,6 +37,10 @@ void Server::admitSpectator(Session& session, const LoginRequest& login, int tab
   const Table& table = *tables_[tableIndex];
   for (int other = 0; other < 3; ++other)
     if (table.occupied(other)) sendToLink(link, seatInfo(table.account(other), other, table.ready(other), seat));
+  if (!table.roundInProgress() || tableIndex >= static_cast<int>(roundsSoFar_.size())) return;
+  // Come in during a round: the round so far as the watched seat saw it.
+  for (const wire::Packet& sent : roundsSoFar_[tableIndex].of(seat))
+    if (auto copy = spectatorCopy(sent)) sendToLink(link, *copy);
 }
 
 void Server::forgetSpectator(PlayerLink& link) {
@@ -53,6 +57,9 @@ void Server::forgetSpectator(PlayerLink& link) {
 }
 
 void Server::watched(int tableIndex, int seat, const wire::Packet& packet) {
+  if (tableIndex < 0) return;
+  if (tableIndex >= static_cast<int>(roundsSoFar_.size())) roundsSoFar_.resize(tableIndex + 1);
+  roundsSoFar_[tableIndex].note(seat, packet);
   auto watchers = spectators_.find(tableIndex);
   if (watchers == spectators_.end()) return;
   std::optional<wire::Packet> copy;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "passing_player.h"
+#include "server/watcher_view.h"
 #include "server_fixture.h"
 #include "wire/byte_order.h"
 #include "wire/text.h"
@@ -28,6 +29,33 @@ int seatOfMaskIndex(int mask) { return mask == 1 ? 0 : mask == 2 ? 1 : 2; }
 
 nlohmann::json watchBody(const std::string& account, int table) {
   return {{"account", account}, {"password", passwordOf(account)}, {"table", table}};
+}
+
+// What a spectator saw from the deal on is what the watched player saw,
+// except the dealt cards, which it got as backs.
+void ExpectTheSeatsViewWithoutItsHand(const std::vector<Packet>& playerHistory,
+                                      const std::vector<Packet>& spectatorHistory) {
+  auto fromDeal = [](const std::vector<Packet>& history) {
+    auto deal = std::find_if(history.begin(), history.end(), [](const Packet& p) { return p.command() == 1; });
+    return std::vector<Packet>(deal, history.end());
+  };
+  auto playerSaw = fromDeal(playerHistory);
+  auto spectatorSaw = fromDeal(spectatorHistory);
+  ASSERT_FALSE(playerSaw.empty());
+  ASSERT_EQ(spectatorSaw.size(), playerSaw.size());
+  for (std::size_t k = 0; k < spectatorSaw.size(); ++k) {
+    Packet expected = untagged(playerSaw[k]);
+    Packet got = untagged(spectatorSaw[k]);
+    if (k == 0) {
+      for (int c = 0; c < 17; ++c) {
+        const auto card = static_cast<cards::CardValue>(wire::u32le(got, 16 + 4 * c));
+        EXPECT_EQ(cards::PictureIndexOf(card), 18) << "card " << c << " is a back";
+        EXPECT_NE(wire::u32le(got, 16 + 4 * c), wire::u32le(expected, 16 + 4 * c));
+      }
+      for (std::size_t i = 16; i < 84; ++i) got[i] = expected[i] = 0;
+    }
+    EXPECT_EQ(got, expected) << "packet " << k << " command " << int(expected.command());
+  }
 }
 
 struct Watching : ::testing::Test {
@@ -119,27 +147,7 @@ TEST_F(Watching, ASpectatorFollowsTheSeatsViewWithoutItsHandAndCannotAct) {
   ASSERT_TRUE(alice.playUntilSettled());
   auto carolSettled = carol.waitFor(9);
   ASSERT_TRUE(carolSettled);
-
-  auto fromDeal = [](const std::vector<Packet>& history) {
-    auto deal = std::find_if(history.begin(), history.end(), [](const Packet& p) { return p.command() == 1; });
-    return std::vector<Packet>(deal, history.end());
-  };
-  auto aliceSaw = fromDeal(aliceClient.history);
-  auto carolSaw = fromDeal(carol.history);
-  ASSERT_EQ(carolSaw.size(), aliceSaw.size());
-  for (std::size_t k = 0; k < carolSaw.size(); ++k) {
-    Packet expected = untagged(aliceSaw[k]);
-    Packet got = untagged(carolSaw[k]);
-    if (k == 0) {
-      for (int c = 0; c < 17; ++c) {
-        const auto card = static_cast<cards::CardValue>(wire::u32le(got, 16 + 4 * c));
-        EXPECT_EQ(cards::PictureIndexOf(card), 18) << "card " << c << " is a back";
-        EXPECT_NE(wire::u32le(got, 16 + 4 * c), wire::u32le(expected, 16 + 4 * c));
-      }
-      for (std::size_t i = 16; i < 84; ++i) got[i] = expected[i] = 0;
-    }
-    EXPECT_EQ(got, expected) << "packet " << k << " command " << int(expected.command());
-  }
+  ExpectTheSeatsViewWithoutItsHand(aliceClient.history, carol.history);
 
   // A second spectator comes and goes: the table is not its to leave.
   auto second = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("dave", 0)).body);
@@ -161,6 +169,50 @@ TEST_F(Watching, ASpectatorFollowsTheSeatsViewWithoutItsHandAndCannotAct) {
   auto left = carol.waitFor(21);
   ASSERT_TRUE(left);
   EXPECT_EQ(wire::readSingleByteText(*left, wire::Field{16, 16}), "alice");
+}
+
+TEST(RoundSoFar, KeepsEachSeatsRoundFromItsDealUpToItsBound) {
+  server::RoundSoFar round;
+  const Packet deal = Packet::withCommand(1), seat = Packet::withCommand(20), relay = Packet::withCommand(6);
+  round.note(0, relay);
+  EXPECT_TRUE(round.of(0).empty()) << "nothing before a deal";
+  round.note(0, deal);
+  round.note(0, seat);
+  round.note(0, relay);
+  round.note(1, deal);
+  ASSERT_EQ(round.of(0).size(), 2u) << "the deal and the play, not the seat packet";
+  EXPECT_EQ(round.of(0)[1].command(), 6);
+  EXPECT_EQ(round.of(1).size(), 1u);
+
+  for (std::size_t k = 2; k <= server::RoundSoFar::kMaxKept; ++k) round.note(0, relay);
+  EXPECT_TRUE(round.of(0).empty()) << "a round past the bound is not replayed";
+  round.note(0, deal);
+  EXPECT_EQ(round.of(0).size(), 1u) << "the next deal starts afresh";
+}
+
+TEST_F(Watching, ASpectatorComingInDuringARoundIsBroughtUpToTheMoment) {
+  alice.pressStart();
+  // Alice plays until a trick is under way and it is her turn, and holds
+  // that turn while carol comes in.
+  std::optional<Packet> held;
+  int plays = 0;
+  while (!held) {
+    auto p = aliceClient.receive(5s);
+    ASSERT_TRUE(p) << "the round stalled";
+    plays += p->command() == 6 && (*p)[17] > 0;
+    if (plays >= 2 && p->command() == 6 && (*p)[11] == alice.ownMask)
+      held = p;
+    else
+      alice.handle(*p);
+  }
+  auto reply = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("carol", 0)).body);
+  TestClient carol(server.gamePort());
+  carol.send(loginPacket("carol", reply["code"].get<std::string>()));
+  ASSERT_TRUE(carol.waitFor(1)) << "the deal of the round under way";
+  alice.handle(*held);
+  ASSERT_TRUE(alice.playUntilSettled());
+  ASSERT_TRUE(carol.waitFor(9));
+  ExpectTheSeatsViewWithoutItsHand(aliceClient.history, carol.history);
 }
 
 }  // namespace
