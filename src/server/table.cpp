@@ -218,6 +218,7 @@ void Table::clearRound() {
   turn_ = -1;
   lastOwner_ = -1;
   last_ = cards::LastPlay{};
+  played_.clear();
   softBombs_ = 0;
   hardBombs_ = 0;
 }
@@ -352,16 +353,17 @@ void Table::actForSilentPlayer(int seat) {
 }
 
 void Table::botPlays(int seat) {
-  bots::PlayView view;
-  view.hand = hand(seat);
-  view.wild = wild_;
-  view.last = last_;
-  view.lastByPartner = last_.type != cards::ComboType::None && seat != landlord_ && lastOwner_ != landlord_ &&
-                       lastOwner_ != seat;
-  for (int other = 0; other < 3; ++other) {
-    bool opponent = seat == landlord_ ? other != seat : other == landlord_;
-    if (opponent) view.fewestOpponentCards = std::min(view.fewestOpponentCards, seats_[other].count);
-  }
+  // The bot knows what its seat would: its hand, the plays, the counts, the
+  // landlord; never another seat's cards.
+  bots::SeatFacts facts;
+  facts.hand = hand(seat);
+  facts.wild = wild_;
+  facts.last = last_;
+  facts.played = played_.cards();
+  for (int other = 0; other < 3; ++other) facts.cardCounts[bots::SeatDistance(seat, other)] = seats_[other].count;
+  if (landlord_ >= 0) facts.landlord = bots::SeatDistance(seat, landlord_);
+  if (lastOwner_ >= 0) facts.lastOwner = bots::SeatDistance(seat, lastOwner_);
+  const bots::PlayView view = bots::ViewAtTurn(facts);
   bots::PlayChoice choice = bots::ChooseBestPlay(view);
   if (choice.pass) {
     actForSilentPlayer(seat);
@@ -385,6 +387,7 @@ void Table::applyPlay(int seat, cards::ComboType type, std::span<const cards::Ca
     }
   }
   ++s.plays;
+  played_.add(played);
   if (type == cards::ComboType::SoftBomb) ++softBombs_;
   if (type == cards::ComboType::HardBomb || type == cards::ComboType::Rocket) ++hardBombs_;
   last_ = cards::LastPlayOf(reading);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/seat_view.h"
 #include "cards/rules.h"
 #include "server/account.h"
 #include "server/account_store.h"
@@ -94,6 +95,8 @@ class Table final : private CallingTable {
   int turn() const { return turn_; }
   const cards::LastPlay& lastPlay() const { return last_; }
   const cards::WildFacts& wild() const { return wild_; }
+  // Every card played this round, as dealt.
+  std::span<const cards::CardValue> playedCards() const { return played_.cards(); }
   std::uint64_t roundsSettled() const { return roundsSettled_; }
   std::uint64_t roundsDealt() const { return roundsDealt_; }
 
@@ -168,6 +171,7 @@ class Table final : private CallingTable {
   int turn_ = -1;
   int lastOwner_ = -1;
   cards::LastPlay last_;
+  bots::PlayedCards played_;
   int softBombs_ = 0;
   int hardBombs_ = 0;
   TimerId turnTimer_ = 0;

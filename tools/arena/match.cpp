@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bots/policy.h"
+#include "bots/seat_view.h"
 #include "greedy.h"
 #include "server/deal.h"
 #include "server/play_judge.h"
@@ -29,24 +30,17 @@ struct Game {
 };
 
 bots::PlayView ViewFor(const Game& g, int seat, const cards::LastPlay& last, int lastOwner) {
-  bots::PlayView view;
-  view.hand = g.hands[static_cast<std::size_t>(seat)];
-  view.wild = g.wild;
-  view.last = last;
-  view.rolesKnown = true;
-  view.isLandlord = seat == g.landlord;
-  view.lastByPartner = last.type != cards::ComboType::None && seat != g.landlord && lastOwner != g.landlord &&
-                       lastOwner != seat;
-  for (int other = 0; other < 3; ++other) {
-    if (other == seat) continue;
-    const int count = static_cast<int>(g.hands[static_cast<std::size_t>(other)].size());
-    const bool opponent = seat == g.landlord || other == g.landlord;
-    if (opponent) view.fewestOpponentCards = std::min(view.fewestOpponentCards, count);
-    else view.partnerCards = count;
-  }
-  view.partnerPlaysNext = seat != g.landlord && (seat + 1) % 3 != g.landlord;
-  view.played = g.played;
-  return view;
+  bots::SeatFacts facts;
+  facts.hand = g.hands[static_cast<std::size_t>(seat)];
+  facts.wild = g.wild;
+  facts.last = last;
+  facts.played = g.played;
+  for (int other = 0; other < 3; ++other)
+    facts.cardCounts[static_cast<std::size_t>(bots::SeatDistance(seat, other))] =
+        static_cast<int>(g.hands[static_cast<std::size_t>(other)].size());
+  facts.landlord = bots::SeatDistance(seat, g.landlord);
+  if (lastOwner >= 0) facts.lastOwner = bots::SeatDistance(seat, lastOwner);
+  return bots::ViewAtTurn(facts);
 }
 
 // A decision's situation in the ranks velmora-rules reads (wild cards as W).

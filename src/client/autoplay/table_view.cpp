@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bots/seat_view.h"
 #include "client/app/table_client.h"
 #include "client/view/picture_ids.h"
 
@@ -38,30 +39,20 @@ SeenCards OwnHandIfFaceUp(TableClient& client) {
 
 bots::PlayView PlayViewOf(TableClient& client, const SeenCards& seen) {
   const RoundState& round = client.round();
-  const PlayState& play = client.play();
   const CounterState& counter = client.counter();
-  bots::PlayView view;
-  view.hand = seen.handSpan();
-  view.wild = cards::WildFactsFromDeal(round.wildRankValue, round.wildCardCount);
-  view.last = play.lastPlay;
-  view.played = std::span<const CardValue>(counter.played.data(), static_cast<std::size_t>(counter.playedCount));
-
-  int landlord = -1;
-  for (int v = 0; v < kSeats; ++v)
-    if (round.slots[v].isLandlord) landlord = v;
-  view.rolesKnown = landlord >= 0;
-  view.isLandlord = landlord == 0;
-  for (int v = 1; v < kSeats; ++v) {
-    const bool opponent = landlord < 0 || view.isLandlord || v == landlord;
-    if (opponent) view.fewestOpponentCards = std::min<int>(view.fewestOpponentCards, round.slots[v].cardCount);
+  // Views run against the play order: the seat after view v plays NextView(v).
+  auto distance = [](int view) { return (kSeats - view) % kSeats; };
+  bots::SeatFacts facts;
+  facts.hand = seen.handSpan();
+  facts.wild = cards::WildFactsFromDeal(round.wildRankValue, round.wildCardCount);
+  facts.last = client.play().lastPlay;
+  facts.played = std::span<const CardValue>(counter.played.data(), static_cast<std::size_t>(counter.playedCount));
+  for (int v = 0; v < kSeats; ++v) {
+    facts.cardCounts[static_cast<std::size_t>(distance(v))] = round.slots[v].cardCount;
+    if (round.slots[v].isLandlord) facts.landlord = distance(v);
   }
-  if (view.rolesKnown && !view.isLandlord) {
-    const int partner = landlord == 1 ? 2 : 1;
-    view.partnerCards = round.slots[partner].cardCount;
-    view.partnerPlaysNext = partner == NextView(0);
-    view.lastByPartner = lastPlayerView(client) == partner;
-  }
-  return view;
+  if (const int owner = lastPlayerView(client); owner >= 0) facts.lastOwner = distance(owner);
+  return bots::ViewAtTurn(facts);
 }
 
 }  // namespace velmora::client
