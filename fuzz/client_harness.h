@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "fakes/fake_platform.h"
@@ -43,9 +44,23 @@ inline std::uint32_t NextLobbyMessage(FuzzInput& in) {
   return pick < 224 ? kKnown[pick % std::size(kKnown)] : in.Word();
 }
 
+// One client per input, built fresh by its constructor every time, in the
+// same storage: a table client is large, and a new allocation of that size for
+// every input costs the sanitizer's allocator more than the input itself.
 class ClientUnderFuzz {
  public:
-  explicit ClientUnderFuzz(bool packetLog) { client_ = fake.makeClient({.packetLog = packetLog}); }
+  explicit ClientUnderFuzz(bool packetLog) {
+    Require(!storageInUse);
+    storageInUse = true;
+    client_ = new (storage) client::TableClient(fake.ports(), {.packetLog = packetLog});
+    fake.attach(*client_);
+  }
+  ~ClientUnderFuzz() {
+    client_->~TableClient();
+    storageInUse = false;
+  }
+  ClientUnderFuzz(const ClientUnderFuzz&) = delete;
+  ClientUnderFuzz& operator=(const ClientUnderFuzz&) = delete;
 
   client::TableClient& client() { return *client_; }
   bool ended() const { return client_->ended(); }
@@ -99,7 +114,9 @@ class ClientUnderFuzz {
   fakes::FakePlatform fake;
 
  private:
-  std::unique_ptr<client::TableClient> client_;
+  alignas(client::TableClient) static inline std::byte storage[sizeof(client::TableClient)];
+  static inline bool storageInUse = false;
+  client::TableClient* client_ = nullptr;
 };
 
 }  // namespace velmora::fuzzing

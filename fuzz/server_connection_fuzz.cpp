@@ -238,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 4:
       case 5:
+        peer.read();  // the cards it holds now
         peer.write(peer.play(in));
         break;
       case 6: {  // a pass, or a start request
@@ -250,8 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         peer.hangUp();
         break;
     }
+    // Peers read only when they play: what the server sends waits in the
+    // kernel meanwhile, and a read per peer per step would cost more system
+    // calls than the step itself.
     s.settle();
-    for (auto& p : peers) p->read();
   }
 
   for (auto& p : peers) p->hangUp();

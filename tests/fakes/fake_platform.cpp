@@ -18,28 +18,41 @@ std::uint32_t FakeRandom::below(std::uint32_t bound) {
 
 // ---- timers ------------------------------------------------------------------
 
+const FakeTimers::Timer* FakeTimers::find(std::string_view name) const {
+  for (const Named& n : timers)
+    if (n.name == name) return &n.timer;
+  return nullptr;
+}
+
+FakeTimers::Timer& FakeTimers::slot(std::string_view name) {
+  if (const Timer* t = find(name)) return const_cast<Timer&>(*t);
+  // Kept in name order: timers due at the same moment fire in that order.
+  auto at = std::lower_bound(timers.begin(), timers.end(), name,
+                             [](const Named& n, std::string_view key) { return n.name < key; });
+  return timers.insert(at, Named{std::string(name), {}})->timer;
+}
+
 void FakeTimers::setInterval(std::string_view name, int milliseconds) {
-  auto [it, _] = timers.try_emplace(std::string(name));
-  it->second.interval = std::max(1, milliseconds);
-  if (it->second.enabled) it->second.due = clock_.now + it->second.interval;
+  Timer& t = slot(name);
+  t.interval = std::max(1, milliseconds);
+  if (t.enabled) t.due = clock_.now + t.interval;
 }
 
 void FakeTimers::setEnabled(std::string_view name, bool enabled) {
-  auto [it, _] = timers.try_emplace(std::string(name));
-  Timer& t = it->second;
+  Timer& t = slot(name);
   if (t.interval == 0) t.interval = 1;
   if (enabled && !t.enabled) t.due = clock_.now + t.interval;
   t.enabled = enabled;
 }
 
 bool FakeTimers::isEnabled(std::string_view name) const {
-  auto it = timers.find(name);
-  return it != timers.end() && it->second.enabled;
+  const Timer* t = find(name);
+  return t && t->enabled;
 }
 
 std::uint64_t FakeTimers::firedCount(std::string_view name) const {
-  auto it = timers.find(name);
-  return it == timers.end() ? 0 : it->second.fired;
+  const Timer* t = find(name);
+  return t ? t->fired : 0;
 }
 
 // ---- socket ------------------------------------------------------------------
@@ -194,12 +207,12 @@ bool FakePlatform::runNextEvent(std::int64_t limit) {
   });
   std::int64_t worldAt = world == scheduled_.end() ? std::numeric_limits<std::int64_t>::max() : world->at;
 
-  std::string timerName;
+  FakeTimers::Named* next = nullptr;
   std::int64_t timerAt = std::numeric_limits<std::int64_t>::max();
-  for (const auto& [name, t] : timers.timers) {
-    if (t.enabled && t.due < timerAt) {
-      timerAt = t.due;
-      timerName = name;
+  for (FakeTimers::Named& n : timers.timers) {
+    if (n.timer.enabled && n.timer.due < timerAt) {
+      timerAt = n.timer.due;
+      next = &n;
     }
   }
   if (std::min(worldAt, timerAt) > limit) return false;
@@ -212,10 +225,12 @@ bool FakePlatform::runNextEvent(std::int64_t limit) {
     return true;
   }
   clock.now = std::max(clock.now, timerAt);
-  FakeTimers::Timer& t = timers.timers.find(timerName)->second;
+  FakeTimers::Timer& t = next->timer;
   t.due = clock.now + t.interval;
   ++t.fired;
-  if (client_) client_->onTimer(timerName);
+  // A copy: the client may add timers while it handles this one.
+  const std::string name = next->name;
+  if (client_) client_->onTimer(name);
   return true;
 }
 

@@ -55,9 +55,19 @@ class FakeTimers final : public client::TimerPort {
   void setEnabled(std::string_view name, bool enabled) override;
   bool isEnabled(std::string_view name) const override;
   std::uint64_t firedCount(std::string_view name) const;
-  std::map<std::string, Timer, std::less<>> timers;
+
+  // A client has a handful of timers and touches one at every tick: a short
+  // list, kept in name order, is the cheapest index.
+  struct Named {
+    std::string name;
+    Timer timer;
+  };
+  std::vector<Named> timers;
 
  private:
+  const Timer* find(std::string_view name) const;
+  Timer& slot(std::string_view name);
+
   FakeClock& clock_;
 };
 
