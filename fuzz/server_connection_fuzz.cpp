@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +95,7 @@ class Peer {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      std::perror("server_connection_fuzz: connect");
-      std::abort();
-    }
+    connect(to);
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // Hanging up resets the connection: thousands of connections a second
@@ -106,6 +105,8 @@ class Peer {
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
   ~Peer() { hangUp(); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
 
   bool open() const { return fd_ >= 0; }
   void hangUp() {
@@ -171,6 +172,24 @@ class Peer {
   }
 
  private:
+  // The fuzzer's own timer signals may interrupt a connect; the kernel then
+  // goes on with it, so the peer waits for the outcome instead of retrying.
+  void connect(const sockaddr_in& to) {
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return;
+    if (errno == EINTR) {
+      pollfd waiting{fd_, POLLOUT, 0};
+      int ready = 0;
+      do ready = ::poll(&waiting, 1, -1);
+      while (ready < 0 && errno == EINTR);
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (ready == 1 && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return;
+      if (error != 0) errno = error;
+    }
+    std::perror("server_connection_fuzz: connect");
+    std::abort();
+  }
+
   void noteCards(const wire::Packet& p) {
     auto take = [&](std::size_t offset, int n) {
       for (int k = 0; k < n; ++k) {
