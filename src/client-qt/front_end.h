@@ -12,6 +12,7 @@
 
 #include "client/app/table_client.h"
 #include "client/view/table_presentation.h"
+#include "core_delivery.h"
 #include "form_view.h"
 #include "picture_cache.h"
 #include "scene_painter.h"
@@ -24,7 +25,7 @@ class DialogWindows;
 class AdvertFetcher;
 struct PortSet;
 
-class FrontEnd final : public SceneHost {
+class FrontEnd final : public SceneHost, public CoreDelivery {
  public:
   explicit FrontEnd(std::string commandLine);
   ~FrontEnd() override;
@@ -35,6 +36,7 @@ class FrontEnd final : public SceneHost {
   // SceneHost.
   const Scene& scene() const override { return client_->scene(); }
   ScenePainter& painter() override { return painter_; }
+  // SceneHost and CoreDelivery.
   void deliver(const std::function<void(TableClient&)>& event, std::string_view coalesce = {}) override;
 
   // Brings every window in line with the scene: the table window, and a
@@ -43,7 +45,7 @@ class FrontEnd final : public SceneHost {
   // The core's blocking pause: whatever the scene shows reaches the screen
   // first, then nothing reaches the core until the time is up (events that
   // arrive meanwhile wait and run afterwards).
-  void pause(std::chrono::milliseconds duration);
+  void pause(std::chrono::milliseconds duration) override;
 
   TableClient& client() { return *client_; }
   TableWindow& window() { return *window_; }

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "front_end.h"
+#include "client/app/table_client.h"
 
 namespace velmora::client::qt {
 
 // ---- socket -----------------------------------------------------------------
 
-SocketPortQt::SocketPortQt(FrontEnd& front) : front_(front) {
+SocketPortQt::SocketPortQt(CoreDelivery& front) : front_(front) {
   QObject::connect(&socket_, &QTcpSocket::connected, [this] { front_.deliver([](TableClient& c) { c.onSocketConnected(); }); });
   QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
     const QByteArray bytes = socket_.readAll();

@@ -1,5 +1,6 @@
-// The core's ports over Qt: TCP socket, named timers, waits, clock, chance,
-// the program folder, sound (silent until the sound work lands) and the end.
+// The core's ports over QtCore and QtNetwork, no widgets: TCP socket, named
+// timers, waits, clock, chance, the program folder, a silent sound port and
+// the end. Each hands its events to the core through a CoreDelivery.
 #pragma once
 
 #include <QElapsedTimer>
@@ -12,46 +13,45 @@
 #include <string>
 
 #include "client/platform/ports.h"
+#include "core_delivery.h"
 
 namespace velmora::client::qt {
 
-class FrontEnd;
-
 class SocketPortQt final : public SocketPort {
  public:
-  explicit SocketPortQt(FrontEnd& front);
+  explicit SocketPortQt(CoreDelivery& front);
   void connectTo(std::string_view host, std::uint16_t port) override;
   SocketState state() const override;
   void send(std::span<const std::uint8_t> bytes) override;
   void close() override;
 
  private:
-  FrontEnd& front_;
+  CoreDelivery& front_;
   QTcpSocket socket_;
 };
 
 class TimerPortQt final : public TimerPort {
  public:
-  explicit TimerPortQt(FrontEnd& front) : front_(front) {}
+  explicit TimerPortQt(CoreDelivery& front) : front_(front) {}
   void setInterval(std::string_view name, int milliseconds) override;
   void setEnabled(std::string_view name, bool enabled) override;
   bool isEnabled(std::string_view name) const override;
 
  private:
   QTimer& timer(std::string_view name);
-  FrontEnd& front_;
+  CoreDelivery& front_;
   std::map<std::string, std::unique_ptr<QTimer>, std::less<>> timers_;
 };
 
 class EventLoopPortQt final : public EventLoopPort {
  public:
-  explicit EventLoopPortQt(FrontEnd& front) : front_(front) {}
+  explicit EventLoopPortQt(CoreDelivery& front) : front_(front) {}
   bool waitProcessingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound) override;
   // What the scene shows reaches the screen before the pause begins.
   void pause(std::chrono::milliseconds duration) override;
 
  private:
-  FrontEnd& front_;
+  CoreDelivery& front_;
 };
 
 class ClockPortQt final : public ClockPort {
@@ -67,6 +67,9 @@ class ClockPortQt final : public ClockPort {
 class RandomPortQt final : public RandomPort {
  public:
   RandomPortQt();
+  // A chosen seed: many cores started within one millisecond must not share
+  // their chances.
+  explicit RandomPortQt(std::uint32_t seed) : generator_(seed) {}
   std::uint32_t below(std::uint32_t bound) override;
 
  private:

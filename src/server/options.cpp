@@ -99,6 +99,9 @@ const std::map<std::string, Option>& optionTable() {
                                     [](ServerSettings& s) -> int& { return s.table.botFillMs; })},
       {"--bot-think-ms", number<int>("a bot's delay before it acts (default 800)", 0, 60'000,
                                      [](ServerSettings& s) -> int& { return s.table.botThinkMs; })},
+      {"--bot-tables", number<int>("open N tables where three bots play among themselves from the start, "
+                                   "for load runs (default 0)", 0, 10'000,
+                                   [](ServerSettings& s) -> int& { return s.botTables; })},
       {"--redeal-ms", number<int>("pause before dealing again when everybody gave up (default 1500)", 0, 60'000,
                                   [](ServerSettings& s) -> int& { return s.table.redealMs; })},
       {"--idle-seconds", number<int>("a silent connection is closed after this (default 60)", 1, 3600,

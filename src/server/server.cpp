@@ -78,6 +78,8 @@ void Server::start() {
   // the table list offers each of them to choose from.
   if (settings_.table.mixedCalling)
     while (tables_.size() < static_cast<std::size_t>(kCallingKinds)) openTable();
+  // Full from the start, they never have a seat for a human.
+  for (int n = 0; n < settings_.botTables; ++n) openTable().fillWithBots();
   acceptNext();
   startLobbyApi();
   sweepIdle();

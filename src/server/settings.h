@@ -85,6 +85,9 @@ struct ServerSettings {
   int failedPasswordsPerAccount = 5;
   int failedPasswordsPerAddress = 20;
   int failedPasswordWindowSeconds = 60;
+  // Tables where three of our bots play among themselves from the start,
+  // round after round, with no human ever seated (load runs and soaks).
+  int botTables = 0;
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;
