@@ -26,10 +26,15 @@ inline QString Shot(const char* name) {
   return QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name);
 }
 
+// The launch lines: a player's, and a watcher's of the seat with mask 1 (the
+// server's port goes in for %1).
+inline const QString kPlayerLine = QStringLiteral("alice$code123$127.0.0.1$%1$桌子 8$0$$0$$$");
+inline const QString kWatcherLine = QStringLiteral("eve$code123$127.0.0.1$%1$桌子 8$0$$0$$$1");
+
 // velmora logged in to the fake server, on its own display with a window manager.
 class DesktopTable {
  public:
-  bool start(int width, int height) {
+  bool start(int width, int height, const QString& launchLine = kPlayerLine) {
     if (!x_.start(width, height)) return fail("Xvfb did not start");
     if (!wm_.start(x_.display())) return fail("the window manager did not come up: " + wm_.output().toStdString());
     if (!folder_.isValid() || !lobby_.listen(folder_.filePath("lobby")) || !server.listen())
@@ -41,7 +46,7 @@ class DesktopTable {
     env.insert("VELMORA_PROGRAM_DIR", folder_.path());
     env.remove("VELMORA_SCREEN");
     velmora.setProcessEnvironment(env);
-    velmora.start(VELMORA_BIN, {QStringLiteral("alice$code123$127.0.0.1$%1$桌子 8$0$$0$$$").arg(server.port())});
+    velmora.start(VELMORA_BIN, {launchLine.arg(server.port())});
     if (!velmora.waitForStarted(5000)) return fail("velmora did not start");
     const bool up =
         WaitFor([&] { return velmora.state() != QProcess::Running || (server.answered && table()); }, 20000) &&

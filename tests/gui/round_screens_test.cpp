@@ -7,7 +7,8 @@
 // from the screen before, so a window that draws nothing fails.
 //
 // The screen is 1024 x 768, where the table window fills it at its design
-// size: a place on the table is the same place on the screen.
+// size: a place on the table is the same place on the screen; on the small
+// screen (800 x 600) every place scales by 800/1024.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -63,11 +64,17 @@ const QRect kOwnClock(800, 550, 81, 38), kBaseScore(40, 578, 20, 22);
 const QRect kOwnPlayArea(340, 400, 320, 110), kRightPlayArea(700, 280, 200, 110);
 constexpr QPoint kFelt(500, 330);
 
+QRect Scaled(const QRect& r, double s) {
+  return QRect(static_cast<int>(r.left() * s), static_cast<int>(r.top() * s), static_cast<int>(r.width() * s),
+               static_cast<int>(r.height() * s));
+}
+
 class RoundScreens : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { begin(1024, 768); }
+  void begin(int width, int height, const QString& launchLine = kPlayerLine) {
     if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox or the X tools are missing";
-    ASSERT_TRUE(table.start(1024, 768)) << table.failure;
+    ASSERT_TRUE(table.start(width, height, launchLine)) << table.failure;
     ASSERT_TRUE(WaitFor([&] { return table.server.packetCount() >= 1; }, 3000));
     answered_ = table.server.packetCount();
     previous_ = shoot(nullptr);
@@ -293,6 +300,68 @@ TEST_F(RoundScreens, BlindGrabAndDoublingCalls) {
   const std::vector<QByteArray> calls = answers(2);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0][15], 1);
+  EXPECT_TRUE(velmoraRuns()) << velmoraSaid();
+}
+
+// A watcher of the seat with mask 1: that seat sits at the bottom with a hand
+// of backs; its turns show only the clock, and its plays leave the hand and
+// lie face up on the bottom play area.
+class WatchedRoundScreens : public RoundScreens {
+ protected:
+  void SetUp() override { begin(1024, 768, kWatcherLine); }
+};
+
+TEST_F(WatchedRoundScreens, TheWatchedSeatPlaysAtTheBottom) {
+  seatTheTable();
+  std::array<packets::CardValue, 17> backs{};
+  for (int k = 0; k < 17; ++k) backs[k] = Id(Card(18, 1), k + 1);
+  deal(backs);
+  expectChanged("watch-1-deal", {{"the watched hand", kHand}, {"bob's fan", kLeftFan}, {"carol's fan", kRightFan}});
+
+  // The watched seat is asked to call: its clock, and no button for the watcher.
+  send(packets::Command3(1, 0, 0, 16));
+  const QImage asked = expectChanged("watch-2-watched-seat-asked", {{"the clock", kOwnClock}});
+  EXPECT_LT(ChangedShare(previous_, asked, kActionButtons), 0.02);
+
+  wire::Packet landlord = packets::Command3(0, 1, 16, 0);
+  packets::WriteBottom(landlord, kBottom, 15);
+  send(landlord);
+  send(packets::Relay(1, 1, true));
+  expectChanged("watch-3-reveal", {{"the bottom faces", kBottomCards}});
+
+  // It plays the pair of bottom kings: they leave the hand and lie face up.
+  send(packets::Relay(1, 2, false, {kBottom[0], kBottom[1]}, 2));
+  const QImage played = expectChanged("watch-4-watched-play", {{"the watched play", kOwnPlayArea}});
+  EXPECT_LT(ChangedShare(previous_, played, kActionButtons), 0.02) << "no play buttons for a watcher";
+  EXPECT_TRUE(answers(3, 0).empty()) << "the watcher called";
+  EXPECT_TRUE(answers(7, 0).empty()) << "the watcher played";
+  EXPECT_TRUE(velmoraRuns()) << velmoraSaid();
+}
+
+// The deal and the settlement on the small screen.
+class SmallScreenRound : public RoundScreens {
+ protected:
+  void SetUp() override { begin(800, 600); }
+  static constexpr double s = 800.0 / 1024;
+};
+
+TEST_F(SmallScreenRound, DealAndSettlement) {
+  seatTheTable();
+  deal(PlayingHand());
+  expectChanged("small-1-deal", {{"the hand", Scaled(kHand, s)},
+                                 {"bob's fan", Scaled(kLeftFan, s)},
+                                 {"carol's fan", Scaled(kRightFan, s)},
+                                 {"the bottom", Scaled(kBottomCards, s)}});
+  wire::Packet landlord = packets::Command3(0, 1, 16, 0);
+  packets::WriteBottom(landlord, kBottom, 15);
+  send(landlord);
+  settle();
+  previous_ = shoot(nullptr);
+  send(packets::Settlement({packets::SettlementEntry{1, 80, 78}, {2, -40, -40}, {4, -40, -40}}));
+  ASSERT_TRUE(table.waitForDialog("战绩板", true)) << velmoraSaid();
+  const XWindow sheet = *table.dialog("战绩板");
+  const QImage shot = expectChanged("small-2-settlement", {{"the sheet", sheet.geometry}});
+  EXPECT_GT(Count(shot, sheet.geometry.adjusted(10, 120, -10, -10), Dark), 300) << "the sheet has no lines";
   EXPECT_TRUE(velmoraRuns()) << velmoraSaid();
 }
 

@@ -127,6 +127,34 @@ TEST_F(CardRenderTest, OpenHandIsCentredOnThePlayArea) {
   EXPECT_NEAR(scene.main("cardImage1", 14).left, 220 - (3 * 0.11 + 0.39) * 80, 1e-9);
 }
 
+TEST_F(CardRenderTest, RightOpenHandLeavesTheWildPanelInSight) {
+  // The table's right edge at both scales: the panel and carol's anchor.
+  for (double s : {1.0, 0.78125}) {
+    Control& panel = scene.main("imgWildPanel");
+    panel.left = 920 * s;
+    panel.top = 92 * s;
+    panel.width = 100 * s;
+    panel.height = 180 * s;
+    round.slots[2].playAreaX = static_cast<std::int16_t>(800 * s);
+    round.slots[2].openHandY = static_cast<std::int16_t>(280 * s);
+    struct Case { int count; bool moves; };
+    for (Case c : {Case{8, false}, Case{17, true}, Case{20, true}}) {
+      for (int k = 0; k < c.count; ++k) {
+        round.slots[2].cards[k] = {Card(1 << (k % 4), 3 + k % 13), static_cast<std::int16_t>(k)};
+        scene.main("cardImage2", k).width = 80 * s;
+        scene.main("cardImage2", k).height = 108 * s;
+      }
+      Renderer(s).ArrangeHand(round, 2, c.count, false, 0);
+      const Control& first = scene.main("cardImage2", 0);
+      const Control& last = scene.main("cardImage2", c.count - 1);
+      const double centred = round.slots[2].playAreaX - (c.count * 0.11 + 0.39) * 80 * s;
+      EXPECT_LE(last.left + last.width, panel.left) << c.count << " cards @" << s;
+      EXPECT_EQ(first.left < centred - 1e-9, c.moves) << c.count << " cards @" << s;
+      EXPECT_NEAR(last.left - first.left, 0.22 * 80 * s * (c.count - 1), 1e-9) << "the row keeps its spacing";
+    }
+  }
+}
+
 TEST_F(CardRenderTest, FanFollowsCardCountAndWealth) {
   CardRenderer cards = Renderer();
   cards.ShowBackFan(1, 17, 9999);

@@ -99,7 +99,7 @@ TEST(TableLayout, ElementsAtBothScales) {
   struct Case { const char* name; int index; double left, top, width, height; };
   const Case cases[] = {
       {"Operation", 0, 400, 470, 60, 40},  {"Operation", 4, 400 + 4 * 78, 470, 60, 40},
-      {"btnJiaofen", 3, 360 + 3 * 72, 470, 60, 40}, {"btnCallOption", 1, 520, 470, 60, 40},
+      {"btnJiaofen", 3, 350 + 3 * 72, 470, 60, 40}, {"btnCallOption", 1, 520, 470, 60, 40},
       {"AnNiu", 0, 573, 730, 50, 30},     {"AnNiu", 4, 858, 699, 60, 30},
       {"AnNiu", 5, 648, 731, 60, 30},     {"imgDipai", 2, 550, 110, 75, 100},
       {"imgLocation", 0, 632, 654, 388, 39}, {"imgword2", 0, 640, 675, 57, 13},
@@ -124,6 +124,26 @@ TEST(TableLayout, ElementsAtBothScales) {
   Laid small({800, 600});
   EXPECT_DOUBLE_EQ(small.at("Operation").left, 312.5);
   EXPECT_NEAR(small.at("Operation").top, 367.2, 0.05);
+}
+
+TEST(TableLayout, ButtonsShownTogetherDoNotOverlap) {
+  // The calling buttons of every protocol show while the hand tools (排序,
+  // 上手, 撤销) stand at the deal's place.
+  const char* calling[] = {"btnJiaofen", "btnCallLandlord", "btnCallOption"};
+  for (ScreenSize screen : {ScreenSize{1024, 768}, ScreenSize{800, 600}}) {
+    Laid t(screen);
+    for (const char* name : calling)
+      for (int i = 0; i <= 3; ++i) {
+        if (std::string_view(name) != "btnJiaofen" && i > 1) continue;
+        const Control& button = t.at(name, i);
+        for (int tool = 3; tool <= 5; ++tool) {
+          const Control& other = t.at("Operation", tool);
+          const bool apart = button.left + button.width <= other.left || other.left + other.width <= button.left ||
+                             button.top + button.height <= other.top || other.top + other.height <= button.top;
+          EXPECT_TRUE(apart) << name << i << " and Operation" << tool << " at " << screen.width;
+        }
+      }
+  }
 }
 
 TEST(TableLayout, LastActionButtonHugsTheRightEdge) {

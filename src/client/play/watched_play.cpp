@@ -33,6 +33,7 @@ int takeFromHand(PlayerSlot& hand, int slot) {
   return image;
 }
 
+// The rest of the hand closes up, centred and level.
 void closeHandGaps(TableClient& client) {
   PlayerSlot& hand = client.round().slots[0];
   const double s = client.view().layoutScale;
@@ -41,6 +42,7 @@ void closeHandGaps(TableClient& client) {
     if (image < 0 || image >= kMaxHand) continue;
     Control& card = client.scene().main("cardImage0", image);
     card.left = hand.playAreaX - (0.11 * hand.cardCount + 0.39) * kPlayedCardDesignWidth * s + k * 0.22 * card.width;
+    card.top = client.round().handTop;  // the landlord's bottom cards came in raised
   }
 }
 

@@ -108,10 +108,31 @@ void CardRenderer::ArrangeHand(RoundState& round, int view, int count, bool wild
       scene_.bringToFront(*image);
       image->visible = true;
     }
+    KeepClearOfWildPanel(slot, view, start, end);
   }
   // 5.
   scene_.bringToFront(scene_.main("imgword1"));
   scene_.bringToFront(scene_.main("imgword2"));
+}
+
+// The right opponent's open hand reaches, at its full 20 cards, over the
+// wild-card panel at the table's right edge: the row moves left just enough
+// to leave the panel in sight.
+void CardRenderer::KeepClearOfWildPanel(const PlayerSlot& slot, int view, int start, int end) {
+  constexpr double kPanelGap = 4;
+  const Control* panel = scene_.find("MainForm", "imgWildPanel");
+  if (panel == nullptr || panel->width <= 0) return;
+  const double limit = panel->left - kPanelGap * scale_;
+  double right = limit;
+  for (int k = start; k < end; ++k) {
+    const Control* image = CardImage(view, slot.cards[k].imageIndex);
+    if (image == nullptr) continue;
+    const bool besidePanel = image->top < panel->top + panel->height && image->top + image->height > panel->top;
+    if (besidePanel && image->left + image->width > right) right = image->left + image->width;
+  }
+  if (right <= limit) return;
+  for (int k = start; k < end; ++k)
+    if (Control* image = CardImage(view, slot.cards[k].imageIndex)) image->left -= right - limit;
 }
 
 void CardRenderer::ShowBackFan(int view, int cardCount, std::int64_t localCoins) {

@@ -55,6 +55,7 @@ class CardRenderer {
 
  private:
   Control* CardImage(int row, int imageIndex);
+  void KeepClearOfWildPanel(const PlayerSlot& slot, int view, int start, int end);
 
   Scene& scene_;
   const PictureTables& pictures_;

@@ -115,9 +115,14 @@ void PlaceActionButtons(Placer& p, const PictureTables& pictures, const TableGeo
   last.left = g.tableWidth - last.width - 10;
   Picture(last, pictures.playButtonPictures[13], false, true);
 
+  // The bid row (10, 20, 30, 过) shows while the hand tools (排序 first) stand
+  // beside it: it ends a gap short of them.
+  constexpr double kBidStep = 1.2 * 60, kBidGap = 8;
+  const double firstTool = 400 + 3 * 1.3 * 60;
+  const double bidLeft = firstTool - kBidGap - 60 - 3 * kBidStep;
   for (int i = 0; i <= 3; ++i) {
     const int picture = i < 3 ? pictures.bidButtonPictures[2 * i] : pictures.playButtonPictures[6];
-    Picture(p.at("btnJiaofen", i, ControlKind::Button, 360 + 1.2 * 60 * i, 470, 60, 40), picture, false, true);
+    Picture(p.at("btnJiaofen", i, ControlKind::Button, bidLeft + kBidStep * i, 470, 60, 40), picture, false, true);
   }
   for (int i = 0; i <= 1; ++i) {
     Picture(p.at("btnCallLandlord", i, ControlKind::Button, 450 + 70 * i, 470, 60, 40),
