@@ -7,13 +7,15 @@
 namespace velmora::server {
 namespace {
 
+// One use of a kept statement: reset and its values cleared when done, so
+// the next use starts clean whatever happened to this one.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -74,9 +76,21 @@ CREATE TABLE IF NOT EXISTS coin_ledger(
 CREATE INDEX IF NOT EXISTS coin_ledger_account ON coin_ledger(account);
 )";
 
-constexpr const char* kColumns =
-    "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, "
-    "disconnections, wins, losses, voice1, voice2, bot";
+#define VELMORA_ACCOUNT_COLUMNS                                                         \
+  "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
+  "disconnections, wins, losses, voice1, voice2, bot"
+
+constexpr const char* kFindAccount = "SELECT " VELMORA_ACCOUNT_COLUMNS " FROM accounts WHERE name = ?";
+// An upsert, so that the password hash (not part of Account) stays.
+constexpr const char* kWriteAccount =
+    "INSERT INTO accounts(" VELMORA_ACCOUNT_COLUMNS
+    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(name) DO UPDATE SET "
+    "nickname=excluded.nickname, avatar=excluded.avatar, sex=excluded.sex, "
+    "location=excluded.location, title=excluded.title, points=excluded.points, "
+    "credit=excluded.credit, coins=excluded.coins, level=excluded.level, "
+    "logins=excluded.logins, disconnections=excluded.disconnections, wins=excluded.wins, "
+    "losses=excluded.losses, voice1=excluded.voice1, voice2=excluded.voice2, bot=excluded.bot";
+#undef VELMORA_ACCOUNT_COLUMNS
 
 Account readRow(Statement& s) {
   Account a;
@@ -121,18 +135,37 @@ AccountStore::AccountStore(const std::string& path, std::int64_t startCoins,
 void AccountStore::addPasswordColumn() {
   // Databases from before passwords lack the column; their accounts take
   // the password of their next seat request.
-  Statement columns(db_, "SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'password_hash'");
-  if (!columns.step()) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
+  bool hasColumn = false;
+  {
+    Statement columns(prepared("SELECT 1 FROM pragma_table_info('accounts') WHERE name = 'password_hash'"));
+    hasColumn = columns.step();
+  }
+  if (!hasColumn) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
 }
 
 void AccountStore::recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter,
                                const std::string& reason) {
-  Statement s(db_, "INSERT INTO coin_ledger(account, delta, coins_after, reason, at) "
-                   "VALUES(?, ?, ?, ?, strftime('%s','now'))");
+  Statement s(prepared("INSERT INTO coin_ledger(account, delta, coins_after, reason, at) "
+                       "VALUES(?, ?, ?, ?, strftime('%s','now'))"));
   s.bind(1, name).bind(2, delta).bind(3, coinsAfter).bind(4, reason).step();
 }
 
-AccountStore::~AccountStore() { sqlite3_close(db_); }
+AccountStore::~AccountStore() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* AccountStore::prepared(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+  }
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
 
 void AccountStore::exec(const char* sql) {
   char* error = nullptr;
@@ -144,22 +177,14 @@ void AccountStore::exec(const char* sql) {
 }
 
 std::optional<Account> AccountStore::find(const std::string& name) {
-  Statement s(db_, (std::string("SELECT ") + kColumns + " FROM accounts WHERE name = ?").c_str());
+  Statement s(prepared(kFindAccount));
   s.bind(1, name);
   if (!s.step()) return std::nullopt;
   return readRow(s);
 }
 
 void AccountStore::write(const Account& a) {
-  // An upsert, so that the password hash (not part of Account) stays.
-  Statement s(db_, (std::string("INSERT INTO accounts(") + kColumns +
-                    ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(name) DO UPDATE SET "
-                    "nickname=excluded.nickname, avatar=excluded.avatar, sex=excluded.sex, "
-                    "location=excluded.location, title=excluded.title, points=excluded.points, "
-                    "credit=excluded.credit, coins=excluded.coins, level=excluded.level, "
-                    "logins=excluded.logins, disconnections=excluded.disconnections, wins=excluded.wins, "
-                    "losses=excluded.losses, voice1=excluded.voice1, voice2=excluded.voice2, bot=excluded.bot")
-                       .c_str());
+  Statement s(prepared(kWriteAccount));
   s.bind(1, a.name).bind(2, a.nickname).bind(3, a.avatar).bind(4, std::int64_t{a.sex});
   s.bind(5, a.location).bind(6, a.title).bind(7, a.points).bind(8, a.credit).bind(9, a.coins);
   s.bind(10, std::int64_t{a.level}).bind(11, std::int64_t{a.logins}).bind(12, std::int64_t{a.disconnections});
@@ -188,11 +213,11 @@ Account AccountStore::findOrCreate(const std::string& name, bool bot) {
   a.voice1 = "std";
   a.voice2 = "";
   // The grant and its ledger row go in together.
-  exec("BEGIN IMMEDIATE");
+  Statement(prepared("BEGIN IMMEDIATE")).step();
   try {
     write(a);
     recordCoins(a.name, a.coins, a.coins, "start grant");
-    exec("COMMIT");
+    Statement(prepared("COMMIT")).step();
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -201,7 +226,7 @@ Account AccountStore::findOrCreate(const std::string& name, bool bot) {
 }
 
 std::optional<std::string> AccountStore::passwordHash(const std::string& name) {
-  Statement s(db_, "SELECT password_hash FROM accounts WHERE name = ? AND password_hash IS NOT NULL");
+  Statement s(prepared("SELECT password_hash FROM accounts WHERE name = ? AND password_hash IS NOT NULL"));
   s.bind(1, name);
   if (!s.step()) return std::nullopt;
   return s.text(0);
@@ -209,30 +234,30 @@ std::optional<std::string> AccountStore::passwordHash(const std::string& name) {
 
 bool AccountStore::setPasswordIfNone(const std::string& name, const std::string& hash) {
   findOrCreate(name);
-  Statement s(db_, "UPDATE accounts SET password_hash = ? WHERE name = ? AND password_hash IS NULL");
+  Statement s(prepared("UPDATE accounts SET password_hash = ? WHERE name = ? AND password_hash IS NULL"));
   s.bind(1, hash).bind(2, name).step();
   return sqlite3_changes(db_) == 1;
 }
 
 void AccountStore::countLogin(const std::string& name) {
-  Statement s(db_, "UPDATE accounts SET logins = logins + 1 WHERE name = ?");
+  Statement s(prepared("UPDATE accounts SET logins = logins + 1 WHERE name = ?"));
   s.bind(1, name).step();
 }
 
 void AccountStore::countDisconnection(const std::string& name) {
-  Statement s(db_, "UPDATE accounts SET disconnections = disconnections + 1 WHERE name = ?");
+  Statement s(prepared("UPDATE accounts SET disconnections = disconnections + 1 WHERE name = ?"));
   s.bind(1, name).step();
 }
 
 void AccountStore::refillCoins(const std::string& name, std::int64_t coins) {
-  exec("BEGIN IMMEDIATE");
+  Statement(prepared("BEGIN IMMEDIATE")).step();
   try {
     auto account = find(name);
     if (!account) throw std::runtime_error("no account " + name);
-    Statement s(db_, "UPDATE accounts SET coins = ? WHERE name = ?");
+    Statement s(prepared("UPDATE accounts SET coins = ? WHERE name = ?"));
     s.bind(1, coins).bind(2, name).step();
     recordCoins(name, coins - account->coins, coins, "refill");
-    exec("COMMIT");
+    Statement(prepared("COMMIT")).step();
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -240,7 +265,7 @@ void AccountStore::refillCoins(const std::string& name, std::int64_t coins) {
 }
 
 std::int64_t AccountStore::ledgerSum(const std::string& name) {
-  Statement s(db_, "SELECT COALESCE(SUM(delta), 0) FROM coin_ledger WHERE account = ?");
+  Statement s(prepared("SELECT COALESCE(SUM(delta), 0) FROM coin_ledger WHERE account = ?"));
   s.bind(1, name);
   s.step();
   return s.integer(0);
@@ -249,7 +274,7 @@ std::int64_t AccountStore::ledgerSum(const std::string& name) {
 std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vector<AccountChange>& changes,
                                                                   const std::string& roundSummary) {
   try {
-    exec("BEGIN IMMEDIATE");
+    Statement(prepared("BEGIN IMMEDIATE")).step();
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -271,9 +296,9 @@ std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vec
       write(*account);
       after.push_back(*account);
     }
-    Statement s(db_, "INSERT INTO settlements(settled_at, summary) VALUES(strftime('%s','now'), ?)");
+    Statement s(prepared("INSERT INTO settlements(settled_at, summary) VALUES(strftime('%s','now'), ?)"));
     s.bind(1, roundSummary).step();
-    exec("COMMIT");
+    Statement(prepared("COMMIT")).step();
     return after;
   } catch (const std::exception&) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/account.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace velmora::server {
 
@@ -58,11 +60,16 @@ class AccountStore {
 
  private:
   void exec(const char* sql);
+  // A statement prepared once and kept: a settlement runs a handful of them
+  // each round, and parsing them again each time would cost more than the
+  // writes.
+  sqlite3_stmt* prepared(const std::string& sql);
   void write(const Account& account);
   void addPasswordColumn();
   void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const std::string& reason);
 
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::int64_t startCoins_;
   std::array<std::int64_t, 40> thresholds_;
 };

@@ -14,6 +14,9 @@ Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, Sessio
   address_ = ec ? "?" : endpoint.address().to_string();
   peer_ = ec ? "?" : address_ + ":" + std::to_string(endpoint.port());
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  // Reads ask for what is there and never wait: the loop's wait for
+  // readiness comes first.
+  socket_.non_blocking(true, ec);
   if (limits_.socketSendBufferBytes > 0)
     socket_.set_option(asio::socket_base::send_buffer_size(limits_.socketSendBufferBytes), ec);
 }
@@ -21,19 +24,53 @@ Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, Sessio
 void Session::start(PacketHandler onPacket, CloseHandler onClose) {
   onPacket_ = std::move(onPacket);
   onClose_ = std::move(onClose);
-  readNext();
+  waitForBytes();
 }
 
-void Session::readNext() {
-  auto self = shared_from_this();
-  asio::async_read(socket_, asio::buffer(incoming_.bytes), [this, self](const std::error_code& ec, std::size_t) {
+// The wait for readiness and the read are apart, so that a read is made only
+// when the socket holds bytes: one system call per burst of packets, not one
+// per packet and one more to learn that nothing is left.
+void Session::waitForBytes() {
+  socket_.async_wait(asio::socket_base::wait_read, [this, self = shared_from_this()](const std::error_code& ec) {
     if (ec || !open_) {
       close();
       return;
     }
-    lastHeard_ = now_();
-    onPacket_(*this, incoming_);
-    if (open_) readNext();
+    readAvailable();
+  });
+}
+
+void Session::readAvailable() {
+  const std::span<std::uint8_t> buffer = loopReadBuffer();
+  std::error_code ec;
+  const std::size_t n = socket_.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    waitForBytes();
+    return;
+  }
+  if (ec) {  // the end of the stream included
+    close();
+    return;
+  }
+  bool heard = false;
+  incoming_.feed(buffer.first(n), [this, &heard](const wire::Packet& packet) {
+    // Silence is measured in whole packets: a peer cannot stay by dribbling bytes.
+    if (!heard) {
+      lastHeard_ = now_();
+      heard = true;
+    }
+    onPacket_(*this, packet);
+    return open_;
+  });
+  if (!open_) return;
+  if (n < buffer.size()) {
+    waitForBytes();
+    return;
+  }
+  // The buffer filled up, so more may be waiting: the other connections
+  // have their turn before this one reads again.
+  asio::post(socket_.get_executor(), [this, self = shared_from_this()] {
+    if (open_) readAvailable();
   });
 }
 

@@ -9,6 +9,8 @@
 //   send that overflows the queue in the middle of a table's broadcast never
 //   re-enters that table.
 // - Packets queued during one turn of the loop leave in one write.
+// - A read takes everything the socket holds, into a buffer the whole loop
+//   shares; the packets in it are cut out and handled one after the other.
 #pragma once
 
 #include <asio.hpp>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "server/packet_cutter.h"
 #include "wire/packet.h"
 
 namespace velmora::server {
@@ -63,7 +66,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t link = 0;
 
  private:
-  void readNext();
+  void waitForBytes();
+  void readAvailable();
   void scheduleFlush();
   void flush();
 
@@ -72,7 +76,7 @@ class Session : public std::enable_shared_from_this<Session> {
   SessionLimits limits_;
   std::string peer_;
   std::string address_;
-  wire::Packet incoming_;
+  PacketCutter incoming_;
   // Bytes queued since the last write began, and the bytes of the write in
   // flight; swapped, so their capacity is reused.
   std::vector<std::uint8_t> queued_;

@@ -49,19 +49,49 @@ Packet answerFor(const bots::PlayChoice& choice, int mask) {
 LoadPlayer::LoadPlayer(asio::io_context& io, Totals& totals, bool plays)
     : socket_(io), totals_(totals), plays_(plays) {}
 
-void LoadPlayer::startReading() { readNext(); }
+// As the server reads: wait until the socket holds bytes, then take all of
+// them in one call, so the generator costs one read per burst of packets.
+void LoadPlayer::startReading() {
+  std::error_code ignored;
+  socket_.non_blocking(true, ignored);
+  waitForBytes();
+}
 
-void LoadPlayer::readNext() {
-  asio::async_read(socket_, asio::buffer(incoming_.bytes), [self = shared_from_this()](const std::error_code& ec,
-                                                                                      std::size_t) {
+void LoadPlayer::waitForBytes() {
+  socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const std::error_code& ec) {
     if (ec) {
       if (!self->closed_) ++self->totals_.closed;
       self->closed_ = true;
       return;
     }
-    ++self->totals_.packets;
-    self->onPacket(self->incoming_);
-    self->readNext();
+    self->readAvailable();
+  });
+}
+
+void LoadPlayer::readAvailable() {
+  const std::span<std::uint8_t> buffer = server::loopReadBuffer();
+  std::error_code ec;
+  const std::size_t n = socket_.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    waitForBytes();
+    return;
+  }
+  if (ec) {
+    if (!closed_) ++totals_.closed;
+    closed_ = true;
+    return;
+  }
+  totals_.packets += static_cast<long>(incoming_.feed(buffer.first(n), [this](const Packet& p) {
+    onPacket(p);
+    return !closed_;
+  }));
+  if (closed_) return;
+  if (n < buffer.size()) {
+    waitForBytes();
+    return;
+  }
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (!self->closed_) self->readAvailable();
   });
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cards/rules.h"
+#include "server/packet_cutter.h"
 #include "wire/packet.h"
 
 namespace velmora::loadgen {
@@ -51,7 +52,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   int mask() const { return mask_; }
 
  private:
-  void readNext();
+  void waitForBytes();
+  void readAvailable();
   void writeNext();
   void onPacket(const wire::Packet& p);
   void play(const wire::Packet& relay);
@@ -59,7 +61,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   asio::ip::tcp::socket socket_;
   Totals& totals_;
   bool plays_;
-  wire::Packet incoming_;
+  server::PacketCutter incoming_;
   std::deque<wire::Packet> outgoing_;
   bool writing_ = false;
   bool loggedIn_ = false;

@@ -128,6 +128,14 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
   return error.empty();
 }
 
+// CPU seconds this process has used, all its threads together.
+double ownCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void report(const char* when, const ProcessSample& s) {
   std::cout << "server " << when << ": rss " << s.rssKb / 1024.0 << " MiB (peak " << s.peakKb / 1024.0
             << " MiB), cpu time " << s.cpuSeconds << " s\n";
@@ -221,11 +229,14 @@ int main(int argc, char** argv) {
 
   std::promise<void> began;
   ProcessSample loggedIn;
+  double ownCpuAtStart = 0;
   asio::post(io, [&] {
     std::cout << "logged in " << totals.accepted << " of " << o.connections << " (" << totals.refused
               << " refused, " << seatFailures << " without a seat, " << connectFailures << " not connected)\n";
     loggedIn = sample(o.serverPid);
+    ownCpuAtStart = ownCpuSeconds();
     report("with all logged in", loggedIn);
+    std::cout << std::flush;  // whoever watches the run knows the play has begun
     totals.relayMicros.clear();
     totals.settlements = 0;
     for (auto& p : players)
@@ -279,6 +290,7 @@ int main(int argc, char** argv) {
   std::promise<int> finished;
   asio::post(io, [&] {
     const ProcessSample after = sample(o.serverPid);
+    const double ownCpu = ownCpuSeconds() - ownCpuAtStart;
     report("after holding", after);
     int open = 0;
     for (auto& p : players) open += p->loggedIn() && !p->closed();
@@ -296,6 +308,9 @@ int main(int argc, char** argv) {
                 << " per second); plays relayed: " << micros.size() << ", relay ms p50 " << at(0.5) << " p99 "
                 << at(0.99) << " max " << at(1.0) << "\n";
     }
+    // The generator must cost clearly less than the server it measures,
+    // else the figures are its own limit.
+    std::cout << "load generator cpu while holding: " << 100.0 * ownCpu / o.seconds << "% of one core\n";
     if (o.serverPid > 0) {
       std::cout << "server cpu while holding: " << 100.0 * (after.cpuSeconds - loggedIn.cpuSeconds) / o.seconds
                 << "% of one core; while logging in: " << (loggedIn.cpuSeconds - before.cpuSeconds) << " s\n";
