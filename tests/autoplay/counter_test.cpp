@@ -74,8 +74,11 @@ TEST_F(Counter, PanelAndTogglesFollowTheSmallLayout) {
   click("btnCounter");
   const double s = client->view().layoutScale;
   ASSERT_LT(s, 1.0);
-  EXPECT_DOUBLE_EQ(At("imgCounter").width, 346 * s);
-  EXPECT_DOUBLE_EQ(At("lblCounterCount", 14).left, (10 + 8 + 22 * 14) * s);
+  EXPECT_DOUBLE_EQ(At("imgCounter").width, 376 * s);
+  EXPECT_DOUBLE_EQ(At("lblCounterCount", 14).left, (10 + 8 + 24 * 14) * s);
+  // The panel ends short of the action buttons beside it.
+  const client::Control& panel = At("imgCounter");
+  for (int i = 0; i < 5; ++i) EXPECT_LT(panel.left + panel.width, At("Operation", i).left) << "button " << i;
   EXPECT_EQ(At("lblCounterCount", 0).fontSize, 8);
   // Both toggles stay on the table, clear of the last action button.
   const client::Control& autoPlay = At("btnAutoPlay");

@@ -240,7 +240,7 @@ QImage WindowButton(bool close, bool highlighted) {
 // The card counter's panel: a dark glass strip framed in gold, on which the
 // rank names and their counts stand as labels.
 QImage CounterPanel() {
-  constexpr int kWidth = 346, kHeight = 52;
+  constexpr int kWidth = 376, kHeight = 52;
   QImage image = Canvas(kWidth, kHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);

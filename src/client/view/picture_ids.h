@@ -98,7 +98,7 @@ inline constexpr int kAutoPlayButton = 1051;    // btnAutoPlay: 托管, off
 inline constexpr int kAutoPlayButtonOn = 1052;  // btnAutoPlay while auto-play plays
 inline constexpr int kCounterButton = 1053;     // btnCounter: 记牌, panel hidden
 inline constexpr int kCounterButtonOn = 1054;   // btnCounter while the panel shows
-inline constexpr int kCounterPanel = 1055;      // imgCounter, 346 x 52
+inline constexpr int kCounterPanel = 1055;      // imgCounter, 376 x 52
 
 inline constexpr std::array<int, 44> kFormPictures{
     kTableFelt, kTableFeltDark, kTableFeltBlue, kTopBar, kBottomBar, kClock,

@@ -147,10 +147,12 @@ void PlaceAssistControls(Placer& p, const TableGeometry& g) {
   autoPlay.left = counter.left - autoPlay.width - 8 * p.s;
   Picture(autoPlay, pictures::kAutoPlayButton, true, true);
 
-  constexpr double kPanelLeft = 10, kPanelTop = 492, kColumnWidth = 22;
+  // Columns wide enough that a two-figure "10" stays apart from the "J" beside
+  // it at both scales; the panel still ends short of the action buttons.
+  constexpr double kPanelLeft = 10, kPanelTop = 492, kColumnWidth = 24;
   constexpr int kColumns = 15;  // 3 .. 2, then the two jokers
-  Picture(p.at("imgCounter", 0, ControlKind::Image, kPanelLeft, kPanelTop, 346, 52), pictures::kCounterPanel, false,
-          true);
+  Picture(p.at("imgCounter", 0, ControlKind::Image, kPanelLeft, kPanelTop, 8 + kColumns * kColumnWidth + 8, 52),
+          pictures::kCounterPanel, false, true);
   const double font = g.layoutScale < 1 ? 8 : 10;
   for (int i = 0; i < kColumns; ++i) {
     const double left = kPanelLeft + 8 + kColumnWidth * i;
