@@ -3,14 +3,28 @@
 
 Starts velmora-server on loopback and PLAYERS players, each at its own table
 with two bots, all connected through a relay. In every round each player asks
-the relay to cut its connection after a random number (1..40) of the round's
-packets, then logs in again at once with a reconnect login carrying the
-ServerTag of the last packet it handled, and plays on (it gives up every
-call and passes; the server leads for it). Reported: cuts, reconnections
-accepted, rounds finished (settled) after a cut, and packets lost or doubled
-as judged by the ServerTags of everything each player received.
+the relay to cut its connection at a random moment, then logs in again at once
+with a reconnect login carrying the ServerTag of the last packet it handled,
+and plays on (it gives up every call and passes; the server leads for it).
+Reported: cuts, reconnections accepted, rounds finished (settled) after a cut,
+and packets lost or doubled as judged by the ServerTags of everything each
+player received.
 
-    bench/reconnect_cuts.py BIN_DIR [--cuts 100] [--players 10] [--seed 5]
+Where the cut falls (--cut-at):
+  turn    (default) at a random one (1..6) of the player's own turns to call
+          or play, before it answers; it answers once reconnected. The bots
+          think 0 ms, so the server runs a round to its end within
+          microseconds once it needs nothing more from the player: only while
+          the round waits on the player is it certain to still be running
+          when the connection goes.
+  packet  after a random number (1..40) of the round's packets. Some of these
+          cuts come after the server has already ended the round (the
+          settlement on its way, or lost with the cut): such a player has seen
+          the end of its round and connects again, or, if the settlement was
+          lost, its reconnect login is refused (the round has ended) and it
+          takes a fresh seat; both are counted apart.
+
+    bench/reconnect_cuts.py BIN_DIR [--cuts 100] [--players 10] [--seed 5] [--cut-at turn|packet]
 """
 import argparse
 import json
@@ -58,9 +72,12 @@ def seat_code(api, account):
 
 
 class Player(threading.Thread):
-    def __init__(self, name, api, relay, cuts, rng):
+    def __init__(self, name, api, relay, cuts, rng, cut_at):
         super().__init__(daemon=True)
         self.name, self.api, self.relay, self.cuts_wanted, self.rng = name, api, relay, cuts, rng
+        self.cut_at = cut_at
+        self.turns_into_round = 0
+        self.pending_answer = None  # the answer to the turn the cut came at
         self.code = seat_code(api, name)
         self.round_over = 0
         self.sock = None
@@ -111,6 +128,7 @@ class Player(threading.Thread):
             # The round ended before the reconnect login came: the seat was
             # given up. A fresh seat from the lobby API, as a user would.
             self.round_over += 1
+            self.pending_answer = None
             self.sock.close()
             self.code = seat_code(self.api, self.name)
             self.connect()
@@ -125,6 +143,9 @@ class Player(threading.Thread):
             return False
         self.accepted += 1
         self.ever_reconnected = True
+        if self.pending_answer is not None:
+            self.send(self.pending_answer)
+            self.pending_answer = None
         return True
 
     def connect_again(self):
@@ -147,6 +168,26 @@ class Player(threading.Thread):
                 self.lost += step - 1
         self.last_tag = tag
 
+    def cut(self):
+        port = self.sock.getsockname()[1]
+        if self.relay.cut_client(port):
+            self.cuts += 1
+            self.cut_in_round = True
+            return True
+        return False
+
+    def wants_cut(self):
+        return self.in_round and not self.cut_in_round and self.cuts < self.cuts_wanted
+
+    def answer_turn(self, answer):
+        """Answers a call or play turn, or, at the turn chosen for the cut,
+        cuts first and keeps the answer for the reconnection."""
+        self.turns_into_round += 1
+        if self.cut_at == "turn" and self.wants_cut() and self.turns_into_round >= self.cut_after and self.cut():
+            self.pending_answer = answer
+            return
+        self.send(answer)
+
     def handle(self, p):
         command = p[3]
         if self.in_round:
@@ -158,12 +199,16 @@ class Player(threading.Thread):
             if self.seats == 3:
                 self.send(packet(16, self.own_mask, 1))
         elif command == 1:
-            self.in_round, self.cut_in_round, self.into_round = True, False, 0
-            self.cut_after = self.rng.randint(1, 40)
+            # A deal while the round still runs is its redeal (everybody gave
+            # up): a cut made before it belongs to the round dealt again.
+            redeal = self.in_round
+            self.in_round, self.into_round, self.turns_into_round = True, 0, 0
+            self.cut_in_round = self.cut_in_round and redeal
+            self.cut_after = self.rng.randint(1, 6 if self.cut_at == "turn" else 40)
         elif command == 3 and p[15] == 16 and (p[6] & 7) == self.own_mask:
-            self.send(packet(3, self.own_mask, 1))
+            self.answer_turn(packet(3, self.own_mask, 1))
         elif command == 6 and p[11] == self.own_mask:
-            self.send(packet(7, self.own_mask, 1))
+            self.answer_turn(packet(7, self.own_mask, 1))
         elif command in (16, 21) and p[15] in (0, 1) and command == 21 or (command == 16 and p[15] == 1):
             self.in_round = False  # another player left: the round is over
         elif command == 9:
@@ -174,12 +219,8 @@ class Player(threading.Thread):
                 self.send(packet(16, self.own_mask, 1))
             else:
                 return False
-        if self.in_round and not self.cut_in_round and self.cuts < self.cuts_wanted and \
-                self.into_round >= self.cut_after:
-            port = self.sock.getsockname()[1]
-            if self.relay.cut_client(port):
-                self.cuts += 1
-                self.cut_in_round = True
+        if self.cut_at == "packet" and self.wants_cut() and self.into_round >= self.cut_after:
+            self.cut()
         return True
 
     def run(self):
@@ -218,6 +259,7 @@ def main():
     parser.add_argument("--cuts", type=int, default=100)
     parser.add_argument("--players", type=int, default=10)
     parser.add_argument("--seed", type=int, default=5)
+    parser.add_argument("--cut-at", choices=("turn", "packet"), default="turn")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="velmora-cuts-")
     log_path = os.path.join(work, "server.log")
@@ -238,7 +280,7 @@ def main():
         rng = random.Random(args.seed)
         per_player = [args.cuts // args.players + (1 if k < args.cuts % args.players else 0)
                       for k in range(args.players)]
-        players = [Player(f"cut{k}", api, relay, per_player[k], random.Random(rng.random()))
+        players = [Player(f"cut{k}", api, relay, per_player[k], random.Random(rng.random()), args.cut_at)
                    for k in range(args.players)]
         started = time.time()
         for p in players:
@@ -251,7 +293,7 @@ def main():
         recorded = sum(db.execute("SELECT wins + losses FROM accounts WHERE name = ?", (p.name,)).fetchone()[0]
                        for p in players)
         cuts = sum(p.cuts for p in players)
-        print(f"players {args.players}, seconds {elapsed:.1f}, server log {log_path}")
+        print(f"players {args.players}, cuts at {args.cut_at}, seconds {elapsed:.1f}, server log {log_path}")
         print(f"cuts {cuts}, reconnections accepted {sum(p.accepted for p in players)}, "
               f"refused {sum(p.refused for p in players)}, refused because the round had ended meanwhile "
               f"{sum(p.round_over for p in players)}; connected again after a cut that came with the "
