@@ -275,7 +275,8 @@ void LobbyWindow::OnPost(quint32 message, quint32 wParam, quint32 lParam) {
   // the idle client.
   if (wParam == 0 && lParam == 0 && launcher_.running()) {
     tableLeft_ = meaning.tableIdle;
-    if (tableLeft_) RefreshTables();
+    // The list follows the seat: the table it took, or the one it left.
+    if (tableLeft_ || meaning.loggedIn) RefreshTables();
     if (leavingFor_) AnswerToLeaving(message);
   }
 }

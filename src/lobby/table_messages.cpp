@@ -16,8 +16,10 @@ void TableMessages::Posted(std::uint32_t message) {
 }
 
 MessageMeaning TableMessages::Received(std::uint32_t message) {
+  const Stage before = stage_;
   const std::string_view label = Label(message);
-  return {label, stage_ == Stage::Refused || stage_ == Stage::Left};
+  return {label, stage_ == Stage::Refused || stage_ == Stage::Left,
+          before != Stage::LoggedIn && stage_ == Stage::LoggedIn};
 }
 
 std::string_view TableMessages::Label(std::uint32_t message) {

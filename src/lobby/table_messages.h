@@ -17,6 +17,9 @@ struct MessageMeaning {
   // After this message the table client sits at no table (it left, or its
   // login was refused): a fresh seat may replace it.
   bool tableIdle = false;
+  // This message is the server's acceptance of the table's login: the table
+  // now sits at a table of the server's list.
+  bool loggedIn = false;
 };
 
 class TableMessages {

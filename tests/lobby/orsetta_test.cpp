@@ -519,6 +519,36 @@ TEST_F(Orsetta, LabelsTheTablesMessagesByWhatTheyMeanAndOffersStartAfterARefusal
   EXPECT_EQ(lines.filter(QStringLiteral("refused")).size(), 1) << "only the refusal is labelled a refusal";
 }
 
+TEST_F(Orsetta, AsksForTheTablesAgainWhenTheTableLogsInAndWhenItLeaves) {
+  WriteFakeVelmora(/*stays=*/true);
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})",
+                   kThreeTables);
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("frank"));
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launcher_.running(); }, kWaitMs));
+  FakeTable table(socketPath());
+  ASSERT_TRUE(table.ok());
+  struct Step {
+    std::uint32_t message;
+    bool asksAgain;
+  };
+  // Connecting and the login written change no table; the server's
+  // acceptance seats the player, and leaving frees the seat.
+  const Step steps[] = {{kMsgConnect, false}, {kMsgLoggedIn, false}, {kMsgLoggedIn, true}, {kMsgLeft, true}};
+  for (const Step& step : steps) {
+    QTest::qWait(200);  // the asks of the start have been answered
+    const int before = api.tableRequests();
+    const auto received = window_.receivedMessages().size();
+    table.Write({FrameKind::Post, step.message, 0, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.receivedMessages().size() == received + 1; }, kWaitMs));
+    if (step.asksAgain)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return api.tableRequests() > before; }, kWaitMs)) << step.message;
+    else
+      EXPECT_FALSE(QTest::qWaitFor([&] { return api.tableRequests() > before; }, 300)) << step.message;
+  }
+}
+
 TEST_F(Orsetta, RestoresItsWindowWhenTheTableClientEnds) {
   WriteFakeVelmora();
   FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})");

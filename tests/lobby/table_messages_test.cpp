@@ -30,6 +30,9 @@ void Follow(const char* story, const std::vector<Step>& steps) {
     const MessageMeaning meaning = messages.Received(step.received);
     EXPECT_EQ(std::string(meaning.label), step.label) << story << ", step " << i;
     EXPECT_EQ(meaning.tableIdle, step.idle) << story << ", step " << i;
+    // The list of tables is asked for again when the server has taken the login.
+    EXPECT_EQ(meaning.loggedIn, std::string(step.label) == "logged in: the server accepted the login")
+        << story << ", step " << i;
   }
 }
 
