@@ -20,6 +20,7 @@ constexpr int kWatchEveryMs = 1000;
 constexpr int kSeatRetryMs = 2000;
 // A client that has handled no packet for this long is reported as stalled.
 constexpr std::int64_t kStallMs = 120'000;
+constexpr std::int64_t kSampleEveryMs = 300'000;
 
 // Settlements in the server's log ("table N landlord A ... ends"): those of
 // tables with one of our clients, and those of tables of bots alone.
@@ -147,6 +148,15 @@ void SoakRun::cutOne() {
 
 void SoakRun::watch() {
   const std::int64_t now = elapsed_.elapsed();
+  // The server's memory along the way, to tell growth from a plateau.
+  if (now - lastSampleMs_ >= kSampleEveryMs) {
+    lastSampleMs_ = now;
+    const ProcessSample server = sampleProcess(o_.serverPid);
+    std::printf("soak: at %lld s: server rss %.1f MiB, cpu %.1f s; rounds settled by the clients %llu\n",
+                static_cast<long long>(now / 1000), mib(server.rssKb), server.cpuSeconds,
+                static_cast<unsigned long long>(totals().settlements));
+    std::fflush(stdout);
+  }
   for (Slot& slot : slots_) {
     SoakClient* c = slot.client.get();
     if (!c || c->busy()) continue;
@@ -167,6 +177,7 @@ void SoakRun::watch() {
 // The player takes a seat again from the lobby, which starts a new client.
 void SoakRun::replace(Slot& slot, const std::string& why) {
   ++replaced_[why];
+  for (const std::string& odd : slot.client->tally().oddities()) oddities_.push_back(account(slot) + ": " + odd);
   slot.before += slot.client->tally().counts();
   messageBoxes_ += slot.client->window().messageBoxes;
   if (slot.client->window().messageBoxes > 0) ++messages_[slot.client->window().lastMessage];
@@ -235,6 +246,10 @@ void SoakRun::finish() {
               "stalled (no packet for %lld s) %d\n",
               messageBoxes_, seatFailures_, withoutClient, static_cast<long long>(kStallMs / 1000), stalled);
   for (const auto& [text, n] : messages_) std::printf("soak:   %d x \"%s\"\n", n, text.c_str());
+  for (const Slot& slot : slots_)
+    if (slot.client)
+      for (const std::string& odd : slot.client->tally().oddities()) oddities_.push_back(account(slot) + ": " + odd);
+  for (const std::string& odd : oddities_) std::printf("soak: stream fault: %s\n", odd.c_str());
   const long clientRounds = rounds.withClients - roundsAtStart_[0];
   const long botRounds = rounds.botsOnly - roundsAtStart_[1];
   const double serverCpu = server.cpuSeconds - serverAtStart_.cpuSeconds;

@@ -72,6 +72,9 @@ class SoakRun {
   std::map<std::string, int> replaced_;
   int messageBoxes_ = 0;
   std::map<std::string, int> messages_;
+  // Gaps and repeats as the clients saw them, with the account.
+  std::vector<std::string> oddities_;
+  std::int64_t lastSampleMs_ = 0;
   ProcessSample serverAtStart_;
   ProcessSample selfAtStart_;
   long roundsAtStart_[2] = {0, 0};

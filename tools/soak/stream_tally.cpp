@@ -4,6 +4,11 @@
 
 namespace velmora::soak {
 
+namespace {
+// Enough to see what surrounds a fault without a long run filling memory.
+constexpr std::size_t kOdditiesKept = 4;
+}  // namespace
+
 using wire::Command;
 using wire::toByte;
 
@@ -39,10 +44,17 @@ void StreamTally::packet(std::uint8_t command, std::uint8_t sub, std::uint16_t t
   }
   if (lastTag_) {
     const auto step = static_cast<std::uint16_t>(tag - *lastTag_);
-    if (step == 0 || step > 0x8000) ++counts_.doubled;
+    const bool repeat = step == 0 || step > 0x8000;
+    if (repeat) ++counts_.doubled;
     else (startSinceLastPacket_ ? counts_.droppedAtStart : counts_.lost) += step - 1u;
+    if ((repeat || (step > 1 && !startSinceLastPacket_)) && oddities_.size() < kOdditiesKept)
+      oddities_.push_back((repeat ? "repeat" : std::to_string(step - 1) + " missing") + " between command " +
+                          std::to_string(lastCommand_) + "/" + std::to_string(lastSub_) + " and command " +
+                          std::to_string(command) + "/" + std::to_string(sub));
   }
   lastTag_ = tag;
+  lastCommand_ = command;
+  lastSub_ = sub;
   startSinceLastPacket_ = false;
 
   if (command == toByte(Command::Deal)) {

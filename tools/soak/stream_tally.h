@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velmora::soak {
 
@@ -41,12 +43,17 @@ class StreamTally {
   // The client asked for the next round (and emptied its receive buffer).
   void startRequested() { startSinceLastPacket_ = true; }
   const StreamCounts& counts() const { return counts_; }
+  // The first few gaps and repeats, each as "after command A/sub: N missing
+  // before command B/sub", to tell what was around them.
+  const std::vector<std::string>& oddities() const { return oddities_; }
 
  private:
   StreamCounts counts_;
   std::optional<std::uint16_t> lastTag_;
   bool roundOpen_ = false;
   bool startSinceLastPacket_ = false;
+  std::uint8_t lastCommand_ = 0, lastSub_ = 0;
+  std::vector<std::string> oddities_;
 };
 
 }  // namespace velmora::soak
