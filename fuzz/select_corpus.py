@@ -7,7 +7,9 @@ greedily by the features libFuzzer records in a merge control file.
     select_corpus.py CTL OUT_DIR [COUNT]
 
 copies at most COUNT (default 30) inputs to OUT_DIR, named by content hash,
-and prints the share of features they keep.
+and prints the share of features they keep. Inputs already in OUT_DIR (or
+copies of them the merge read elsewhere) stay and count first: only inputs
+that reach something new beside them are added.
 """
 import hashlib
 import os
@@ -28,10 +30,23 @@ def read_control(path):
     return files, features
 
 
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
 def main(control, out, count):
     files, features = read_control(control)
     everything = set().union(*features.values()) if features else set()
     kept, covered = [], set()
+    present = set()
+    if os.path.isdir(out):
+        for name in os.listdir(out):
+            present.add(digest(os.path.join(out, name)))
+    for i in list(features):
+        if digest(files[i]) in present:
+            covered |= features.pop(i)
+    already = len(covered)
     while len(kept) < count:
         best = max(features, key=lambda i: (len(features[i] - covered), -os.path.getsize(files[i])), default=None)
         if best is None or not features[best] - covered:
@@ -43,7 +58,8 @@ def main(control, out, count):
         data = open(files[i], "rb").read()
         shutil.copyfile(files[i], os.path.join(out, hashlib.sha1(data).hexdigest()[:16]))
     share = 100.0 * len(covered) / max(1, len(everything))
-    print("kept %d inputs with %d of %d features (%.1f%%)" % (len(kept), len(covered), len(everything), share))
+    print("added %d inputs: %d features beside the %d already kept, %d of %d in all (%.1f%%)"
+          % (len(kept), len(covered) - already, already, len(covered), len(everything), share))
 
 
 if __name__ == "__main__":
