@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bots/policy.h"
+#include "server/play_judge.h"
 #include "wire/byte_order.h"
 
 namespace velmora::loadgen {
@@ -17,31 +18,6 @@ std::vector<CardValue> cardsAt(const Packet& p, std::size_t offset, int count) {
   std::vector<CardValue> out;
   for (int k = 0; k < count; ++k) out.push_back(static_cast<CardValue>(wire::u32le(p, offset + 4 * k)));
   return out;
-}
-
-Packet answerFor(const bots::PlayChoice& choice, int mask) {
-  Packet p = Packet::withCommand(7, static_cast<std::uint8_t>(mask));
-  if (choice.pass) {
-    p.setSubCommand(1);
-    return p;
-  }
-  p.setSubCommand(2);
-  p[17] = static_cast<std::uint8_t>(choice.count);
-  p[18] = static_cast<std::uint8_t>(cards::Code(choice.type));
-  int w = 0;
-  for (int j = 0; j < choice.count; ++j) {
-    CardValue c = choice.cards[j];
-    p[20 + j] = cards::CardIdOf(c);
-    if (cards::IsWild(c)) {
-      p[40 + 4 * w] = static_cast<std::uint8_t>(c & 0xFF);
-      p[41 + 4 * w] = cards::RankOf(c);
-      p[42 + 4 * w] = 1;
-      p[43 + 4 * w] = cards::CardIdOf(c);
-      ++w;
-    }
-  }
-  p[16] = static_cast<std::uint8_t>(w);
-  return p;
 }
 
 }  // namespace
@@ -205,7 +181,7 @@ void LoadPlayer::play(const Packet& p) {
     view.hand = hand_;
     view.wild = wild_;
     view.last = last_;
-    send(answerFor(bots::ChoosePlay(view), mask_));
+    send(server::playPacketFor(bots::ChoosePlay(view), mask_));
     awaitingRelay_ = true;
     playSentAt_ = Clock::now();
   }
