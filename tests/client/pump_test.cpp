@@ -144,7 +144,7 @@ struct ReadyCase {
   bool myCallTurn;
   bool tableCleared;
   std::size_t startRequests;
-  bool ringsEmptied;
+  bool clearsTable;
 };
 
 class ReadyCountdown : public PumpTest, public ::testing::WithParamInterface<ReadyCase> {};
@@ -156,7 +156,7 @@ TEST_P(ReadyCountdown, RunOut) {
   client->round().slots[0].seatMask = 2;
   client->round().clockSeconds = 2;
   client->connection().pump.arm(PumpTask::ReadyCountdown);
-  // Half a packet waiting in the receive ring shows whether the rings were emptied.
+  // Half a packet waiting in the receive ring must survive the table's clearing.
   Packet half = Packet::withCommand(99);
   fake.socket.deliver(std::span(half.bytes).first(100));
   const std::size_t before = written();
@@ -174,7 +174,8 @@ TEST_P(ReadyCountdown, RunOut) {
     EXPECT_EQ(lastWritten()[6], 2);
     EXPECT_EQ(lastWritten()[15], 1);
   }
-  EXPECT_EQ(client->connection().receiveRing.unreadBytes() == 0, c.ringsEmptied);
+  EXPECT_EQ(client->connection().receiveRing.unreadBytes(), 100u);
+  EXPECT_EQ(client->seating().tableCleared, c.tableCleared || c.clearsTable);
   EXPECT_EQ(client->seating().buttonLocks[2], c.startRequests && !c.tableCleared);
 }
 

@@ -70,16 +70,19 @@ class Resets : public ClientTest {
   }
 };
 
-TEST_F(Resets, ResetRoundEmptiesBothRings) {
-  client->resetRound();
-  expectRoundCleared();
-  EXPECT_EQ(client->connection().sendRing.queuedBytes(), 0u);
-  EXPECT_EQ(client->connection().receiveRing.unreadBytes(), 0u);
-}
+// Both keep what was received but not yet dispatched: dropping the first half
+// of a packet would misframe every packet after it. Only ResetRound drops the
+// queued outgoing packets.
+class ResetKeepsReceived : public Resets, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(Resets, ResetSeatsKeepsAHalfReceivedPacketWhichIsThenDispatched) {
-  client->resetSeats();
+TEST_P(ResetKeepsReceived, AHalfReceivedPacketIsThenDispatched) {
+  const bool round = GetParam();
+  if (round)
+    client->resetRound();
+  else
+    client->resetSeats();
   expectRoundCleared();
+  if (round) EXPECT_EQ(client->connection().sendRing.queuedBytes(), 0u);
   EXPECT_EQ(client->connection().receiveRing.unreadBytes(), 136u);
   const auto before = client->connection().packetsDispatched;
   Packet half = Packet::withCommand(23);
@@ -88,6 +91,8 @@ TEST_F(Resets, ResetSeatsKeepsAHalfReceivedPacketWhichIsThenDispatched) {
   EXPECT_EQ(client->connection().packetsDispatched, before + 1);
   EXPECT_EQ(client->connection().dispatchPacket[3], 23);
 }
+
+INSTANTIATE_TEST_SUITE_P(RoundOrSeats, ResetKeepsReceived, ::testing::Bool());
 
 }  // namespace
 }  // namespace velmora::testing

@@ -20,10 +20,13 @@ void clearSeatsAndRound(RoundState& round) {
 
 }  // namespace
 
+// Received bytes not yet dispatched stay: they are the server's next packets
+// in order (the deal that follows an abandoned round, other players' ready
+// marks), and dropping half a packet would shift the framing of every packet
+// after it. Queued outgoing packets belong to the round being left.
 void TableClient::resetRound() {
   clearSeatsAndRound(round_);
   connection_.sendRing.clear();
-  connection_.receiveRing.clear();
   round_.wildRankValue = -1;
   round_.winnerView = -1;
   round_.roundInProgress = false;
