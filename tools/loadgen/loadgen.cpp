@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "load_player.h"
+#include "process_sample.h"
 #include "wire/text.h"
 
 using namespace std::chrono_literals;
@@ -40,6 +41,8 @@ using velmora::loadgen::Clock;
 using velmora::loadgen::LoadPlayer;
 using velmora::loadgen::Totals;
 using velmora::wire::Packet;
+using velmora::tools::ProcessSample;
+using velmora::tools::sampleProcess;
 
 constexpr int kMaxConnections = 30000;
 constexpr int kMaxSeconds = 3600;
@@ -55,39 +58,6 @@ struct Options {
   bool ready = false;
   bool play = false;
 };
-
-struct ProcessSample {
-  long rssKb = 0;
-  long peakKb = 0;
-  double cpuSeconds = 0;
-};
-
-ProcessSample sample(int pid) {
-  ProcessSample s;
-  if (pid <= 0) return s;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") status >> s.rssKb;
-    else if (key == "VmHWM:") status >> s.peakKb;
-  }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // Fields after the command name in parentheses; utime and stime are 14 and 15.
-  auto close = line.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    s.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-  return s;
-}
 
 bool parse(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -163,7 +133,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   raiseDescriptorLimit(o.connections);
-  const ProcessSample before = sample(o.serverPid);
+  const ProcessSample before = sampleProcess(o.serverPid);
   report("before", before);
 
   asio::io_context io;
@@ -233,7 +203,7 @@ int main(int argc, char** argv) {
   asio::post(io, [&] {
     std::cout << "logged in " << totals.accepted << " of " << o.connections << " (" << totals.refused
               << " refused, " << seatFailures << " without a seat, " << connectFailures << " not connected)\n";
-    loggedIn = sample(o.serverPid);
+    loggedIn = sampleProcess(o.serverPid);
     ownCpuAtStart = ownCpuSeconds();
     report("with all logged in", loggedIn);
     std::cout << std::flush;  // whoever watches the run knows the play has begun
@@ -289,7 +259,7 @@ int main(int argc, char** argv) {
 
   std::promise<int> finished;
   asio::post(io, [&] {
-    const ProcessSample after = sample(o.serverPid);
+    const ProcessSample after = sampleProcess(o.serverPid);
     const double ownCpu = ownCpuSeconds() - ownCpuAtStart;
     report("after holding", after);
     int open = 0;

@@ -18,6 +18,9 @@
 
 namespace velmora::soak {
 
+using tools::ProcessSample;
+using tools::sampleProcess;
+
 struct SoakOptions {
   quint16 gamePort = 0;
   quint16 apiPort = 0;

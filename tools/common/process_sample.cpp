@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace velmora::soak {
+namespace velmora::tools {
 
 ProcessSample sampleProcess(int pid) {
   ProcessSample s;
@@ -34,4 +34,4 @@ ProcessSample sampleProcess(int pid) {
   return s;
 }
 
-}  // namespace velmora::soak
+}  // namespace velmora::tools

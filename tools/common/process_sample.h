@@ -1,7 +1,7 @@
 // Memory and CPU time of a process, read from /proc.
 #pragma once
 
-namespace velmora::soak {
+namespace velmora::tools {
 
 struct ProcessSample {
   long rssKb = 0;
@@ -12,4 +12,4 @@ struct ProcessSample {
 // Zeros when the process cannot be read.
 ProcessSample sampleProcess(int pid);
 
-}  // namespace velmora::soak
+}  // namespace velmora::tools
