@@ -20,20 +20,6 @@ using velmora::testing::Wild;
 namespace packets = velmora::testing;
 namespace wire = velmora::wire;
 
-QByteArray Bytes(const wire::Packet& p) {
-  return QByteArray(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qsizetype>(p.bytes.size()));
-}
-
-double ChangedShare(const QImage& before, const QImage& after, const QRect& area) {
-  int changed = 0, total = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x, ++total) {
-      const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
-      changed += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
-    }
-  return total ? double(changed) / total : 0;
-}
-
 // The panel's writing: white rank names, warm yellow counts.
 bool White(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
 bool Yellow(QRgb c) { return qRed(c) > 190 && qGreen(c) > 160 && qBlue(c) < 170 && qRed(c) > qBlue(c) + 50; }

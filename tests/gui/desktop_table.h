@@ -3,9 +3,11 @@
 // outside, and the colour tests the screenshots are checked with.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "gui_fixtures.h"
+#include "wire/packet.h"
 
 namespace velmora::gui {
 
@@ -18,6 +20,22 @@ inline int Count(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x) n += test(image.pixel(x, y));
   return n;
+}
+
+// Share of the pixels of `area` that differ clearly between two screens.
+inline double ChangedShare(const QImage& before, const QImage& after, const QRect& area) {
+  int changed = 0, total = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x, ++total) {
+      const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+      changed += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
+    }
+  return total ? double(changed) / total : 0;
+}
+
+// A packet as the fake server writes it to the socket.
+inline QByteArray Bytes(const wire::Packet& p) {
+  return QByteArray(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qsizetype>(p.bytes.size()));
 }
 
 // Where a screenshot of the test goes.

@@ -25,21 +25,6 @@ using velmora::testing::Wild;
 namespace packets = velmora::testing;
 namespace wire = velmora::wire;
 
-QByteArray Bytes(const wire::Packet& p) {
-  return QByteArray(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qsizetype>(p.bytes.size()));
-}
-
-// Share of the pixels of `area` that differ clearly between two screens.
-double ChangedShare(const QImage& before, const QImage& after, const QRect& area) {
-  int changed = 0, total = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x, ++total) {
-      const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
-      changed += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
-    }
-  return total ? double(changed) / total : 0;
-}
-
 // Writing on a white list.
 bool Inked(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) < 3 * 160; }
 bool Reddish(QRgb c) { return qRed(c) > 150 && qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60; }
