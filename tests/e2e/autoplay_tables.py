@@ -26,6 +26,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_programs  # noqa: E402
 from real_programs import (RECEIVED, SENT, final_amounts, launch_line, packets, seat,  # noqa: E402
                            start_server, start_xvfb, stop_all)
 from relay import FakeLobby  # noqa: E402
@@ -180,10 +181,10 @@ def play_protocol(bin_dir, work, protocol, report):
 
 def main():
     bin_dir, work = sys.argv[1], sys.argv[2]
-    for program in ("velmora-server", "velmora"):
-        if not os.access(os.path.join(bin_dir, program), os.X_OK):
-            print(f"skipped: {program} is not built yet")
-            return 77
+    missing = real_programs.missing_program(bin_dir, "velmora-server", "velmora")
+    if missing:
+        print(f"skipped: {missing} is not built yet")
+        return 77
     if shutil.which("Xvfb") is None:
         print("skipped: Xvfb is not installed")
         return 77

@@ -12,6 +12,11 @@ import urllib.request
 RECEIVED, SENT = "接收指令", "发送指令"
 
 
+def missing_program(bin_dir, *programs):
+    """The first of PROGRAMS not built in BIN_DIR, or None."""
+    return next((p for p in programs if not os.access(os.path.join(bin_dir, p), os.X_OK)), None)
+
+
 def start_server(bin_dir, work, *options):
     """velmora-server on loopback, its data in WORK/data and its log in
     WORK/server.log; returns (process, game port, "host:port" of the lobby

@@ -56,10 +56,10 @@ def tag_faults(received):
 
 def main():
     bin_dir, work = sys.argv[1], sys.argv[2]
-    for program in ("velmora-server", "velmora"):
-        if not os.access(os.path.join(bin_dir, program), os.X_OK):
-            print(f"skipped: {program} is not built yet")
-            return 77
+    missing = real_programs.missing_program(bin_dir, "velmora-server", "velmora")
+    if missing:
+        print(f"skipped: {missing} is not built yet")
+        return 77
     shutil.rmtree(work, ignore_errors=True)
     table = os.path.join(work, "table")
     os.makedirs(table)
