@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "server/table.h"
+#include "server/table/table.h"
 
 namespace {
 

@@ -14,6 +14,10 @@ PACKAGES=(
   openbox xdotool x11-utils
   microsocks
   espeak-ng sox
+  postgresql libpq-dev libboost-dev libsystemd-dev
+  qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
+  lintian desktop-file-utils appstream systemd openssl
+  dpkg-dev fakeroot file
 )
 
 missing=()

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "server/log_sink.h"
+#include "server/net/log_sink.h"
 #include "server/options.h"
 #include "server/server.h"
 

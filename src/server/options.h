@@ -1,6 +1,7 @@
 // The command line of velmora-server.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +17,17 @@ struct OptionError {
 
 using ParsedOptions = std::variant<ServerSettings, ShowHelp, OptionError>;
 
+// The command line; `--config FILE` reads that file first (one
+// `name = value` line per option, the long names without "--", `#` starts a
+// comment), so that whatever the command line says wins over it.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+// The lines of a configuration file applied to `settings`; `fileName` only
+// names the file in the error ("FILE:LINE: why").
+std::optional<OptionError> applyConfigText(const std::string& text, const std::string& fileName,
+                                           ServerSettings& settings);
 std::string helpText();
+// Every option as the shipped configuration file lists it: its help as a
+// comment, then the option commented out with its default.
+std::string configTemplate();
 
 }  // namespace velmora::server

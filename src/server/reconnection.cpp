@@ -4,7 +4,7 @@
 // sent every packet it missed.
 #include <algorithm>
 
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "server/server.h"
 #include "wire/commands.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "wire/commands.h"
 #include "wire/text.h"
 

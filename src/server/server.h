@@ -18,17 +18,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "server/account_store.h"
-#include "server/log_limiter.h"
-#include "server/login_codes.h"
-#include "server/login_packet.h"
-#include "server/passwords.h"
-#include "server/player_link.h"
-#include "server/scheduler.h"
-#include "server/session.h"
-#include "server/watcher_view.h"
+#include "server/store/account_store.h"
+#include "server/net/log_limiter.h"
+#include "server/lobby_api/login_codes.h"
+#include "server/net/login_packet.h"
+#include "server/store/passwords.h"
+#include "server/net/player_link.h"
+#include "server/net/scheduler.h"
+#include "server/net/session.h"
+#include "server/table/watcher_view.h"
 #include "server/settings.h"
-#include "server/table.h"
+#include "server/table/table.h"
 
 namespace httplib {
 class Server;

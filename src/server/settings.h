@@ -91,6 +91,9 @@ struct ServerSettings {
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;
+  // What this run does instead of serving: set by --check-config.
+  bool checkConfigOnly = false;
+  std::string configFile;  // the --config file read, for messages
 };
 
 }  // namespace velmora::server

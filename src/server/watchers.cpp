@@ -2,9 +2,9 @@
 // that follows one seat of a running table. The spectator is sent what that
 // seat is sent, less what it must not see (watcher_view.h); nothing it
 // sends reaches the table.
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "server/server.h"
-#include "server/watcher_view.h"
+#include "server/table/watcher_view.h"
 #include "wire/commands.h"
 
 namespace velmora::server {

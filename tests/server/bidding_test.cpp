@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bots/policy.h"
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "table_fixture.h"
 #include "wire/byte_order.h"
 

@@ -3,9 +3,9 @@
 // that accounts for every coin.
 #include <gtest/gtest.h>
 
-#include "server/account_store.h"
-#include "server/chat_text.h"
-#include "server/log_limiter.h"
+#include "server/store/account_store.h"
+#include "server/table/chat_text.h"
+#include "server/net/log_limiter.h"
 #include "server_fixture.h"
 #include "table_fixture.h"
 #include "test_client.h"

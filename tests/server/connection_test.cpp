@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "server/session.h"
+#include "server/net/session.h"
 #include "server_fixture.h"
 #include "test_client.h"
 

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <thread>
 
-#include "server/packet_cutter.h"
+#include "server/net/packet_cutter.h"
 #include "server_fixture.h"
 #include "test_client.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "table_fixture.h"
 #include "wire/byte_order.h"
 

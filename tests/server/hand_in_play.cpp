@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/play_judge.h"
+#include "server/table/play_judge.h"
 #include "wire/byte_order.h"
 
 namespace velmora::testing {

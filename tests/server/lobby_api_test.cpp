@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "server/passwords.h"
+#include "server/store/passwords.h"
 #include "server_fixture.h"
 #include "test_client.h"
 

@@ -11,8 +11,8 @@
 #include <map>
 #include <set>
 
-#include "server/account_store.h"
-#include "server/calling.h"
+#include "server/store/account_store.h"
+#include "server/table/calling.h"
 #include "hand_in_play.h"
 #include "server_fixture.h"
 #include "test_client.h"

@@ -3,10 +3,10 @@
 // connect-again code and what a spectator may see.
 #include <gtest/gtest.h>
 
-#include "server/login_codes.h"
-#include "server/login_packet.h"
-#include "server/packet_stream.h"
-#include "server/watcher_view.h"
+#include "server/lobby_api/login_codes.h"
+#include "server/net/login_packet.h"
+#include "server/net/packet_stream.h"
+#include "server/table/watcher_view.h"
 #include "passing_player.h"
 #include "wire/byte_order.h"
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "server/account_store.h"
+#include "server/store/account_store.h"
 #include "hand_in_play.h"
 #include "server_fixture.h"
 #include "test_client.h"

@@ -2,14 +2,16 @@
 // the command line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
-#include "server/account.h"
-#include "server/deal.h"
-#include "server/login_codes.h"
+#include "server/store/account.h"
+#include "server/table/deal.h"
+#include "server/lobby_api/login_codes.h"
 #include "server/options.h"
-#include "server/play_judge.h"
-#include "server/settlement_rules.h"
+#include "server/table/play_judge.h"
+#include "server/table/settlement_rules.h"
 
 namespace velmora::testing {
 namespace {
@@ -210,6 +212,48 @@ TEST(Options, CommandLineSetsTheTableAndRefusesNonsense) {
   }
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
   EXPECT_NE(helpText().find("--bot-fill-ms"), std::string::npos);
+}
+
+TEST(Options, ConfigFileLinesAreOptionsAndTheCommandLineWins) {
+  ServerSettings fromFile;
+  EXPECT_FALSE(applyConfigText("# a comment\n\nwild-cards = 2   # trailing comment\ncaption = Velmora 第8桌\n"
+                               "check-config = true\n",
+                               "server.conf", fromFile));
+  EXPECT_EQ(fromFile.table.wildCardCount, 2);
+  EXPECT_EQ(fromFile.caption, "Velmora 第8桌");
+  EXPECT_TRUE(fromFile.checkConfigOnly);
+
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"wild-cards = 2\nwild-cards = 9\n", "server.conf:2: bad value for --wild-cards: 9"},
+                         Bad{"frobnicate = 1\n", "server.conf:1: unknown option --frobnicate"},
+                         Bad{"listen\n", "server.conf:1: expected name = value"},
+                         Bad{"--listen = 1.2.3.4:5\n", "server.conf:1: expected name = value"},
+                         Bad{"config = other.conf\n", "server.conf:1: unknown option --config"}}) {
+    ServerSettings settings;
+    auto error = applyConfigText(bad.text, "server.conf", settings);
+    ASSERT_TRUE(error) << bad.text;
+    EXPECT_EQ(error->message, bad.message);
+  }
+
+  const auto file = std::filesystem::temp_directory_path() / "velmora-options-test.conf";
+  {
+    std::ofstream out(file);
+    out << "wild-cards = 2\nbase-score = 50\n";
+  }
+  auto parsed = parseOptions({"--wild-cards", "3", "--config", file.string()});
+  ASSERT_TRUE(std::holds_alternative<ServerSettings>(parsed));
+  EXPECT_EQ(std::get<ServerSettings>(parsed).table.wildCardCount, 3) << "the command line wins";
+  EXPECT_EQ(std::get<ServerSettings>(parsed).table.baseScore, 50);
+  std::filesystem::remove(file);
+  EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions({"--config", file.string()})));
+
+  // The shipped template is itself a configuration that changes nothing.
+  ServerSettings fromTemplate;
+  EXPECT_FALSE(applyConfigText(configTemplate(), "template", fromTemplate));
+  EXPECT_NE(configTemplate().find("#bot-think-ms = 800"), std::string::npos);
 }
 
 }  // namespace

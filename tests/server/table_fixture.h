@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "server/table.h"
+#include "server/table/table.h"
 
 namespace velmora::testing {
 

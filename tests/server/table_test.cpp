@@ -5,7 +5,7 @@
 #include <set>
 
 #include "bots/policy.h"
-#include "server/packets.h"
+#include "server/table/packets.h"
 #include "table_fixture.h"
 #include "wire/byte_order.h"
 #include "wire/text.h"

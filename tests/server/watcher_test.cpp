@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "passing_player.h"
-#include "server/watcher_view.h"
+#include "server/table/watcher_view.h"
 #include "server_fixture.h"
 #include "wire/byte_order.h"
 #include "wire/text.h"

@@ -9,9 +9,9 @@
 #include "bots/policy.h"
 #include "bots/seat_view.h"
 #include "greedy.h"
-#include "server/deal.h"
-#include "server/play_judge.h"
-#include "server/settlement_rules.h"
+#include "server/table/deal.h"
+#include "server/table/play_judge.h"
+#include "server/table/settlement_rules.h"
 
 namespace velmora::arena {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bots/policy.h"
-#include "server/play_judge.h"
+#include "server/table/play_judge.h"
 #include "wire/byte_order.h"
 
 namespace velmora::loadgen {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cards/rules.h"
-#include "server/packet_cutter.h"
+#include "server/net/packet_cutter.h"
 #include "wire/packet.h"
 
 namespace velmora::loadgen {

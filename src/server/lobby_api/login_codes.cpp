@@ -1,0 +1,81 @@
+#include "server/lobby_api/login_codes.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace velmora::server {
+
+std::string randomCode() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr unsigned kAlphabetSize = sizeof(kAlphabet) - 1;  // 62
+  std::string code;
+  while (code.size() < 24) {
+    std::array<unsigned char, 32> bytes{};
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("no random bytes");
+    for (unsigned char b : bytes) {
+      // 248 = 4 * 62: dropping bytes above it keeps every character equally likely.
+      if (b < 248 && code.size() < 24) code.push_back(kAlphabet[b % kAlphabetSize]);
+    }
+  }
+  return code;
+}
+
+bool sameCode(const std::string& good, const std::string& offered) {
+  if (good.empty()) return false;
+  unsigned diff = good.size() ^ offered.size();
+  for (std::size_t i = 0; i < good.size(); ++i) diff |= good[i] ^ (i < offered.size() ? offered[i] : 0);
+  return diff == 0;
+}
+
+LoginCodes::LoginCodes(std::chrono::seconds lifetime, std::chrono::seconds connectAgainWindow, NowFunction now)
+    : lifetime_(lifetime), connectAgainWindow_(connectAgainWindow), now_(std::move(now)) {}
+
+std::string LoginCodes::issue(const std::string& account, CodePurpose purpose) {
+  dropExpired();
+  std::string code = randomCode();
+  current_[account] = Entry{code, now_() + lifetime_, purpose};
+  // One good code per account: the new one replaces a connect-again code too.
+  connectAgain_.erase(account);
+  return code;
+}
+
+std::optional<CodePurpose> LoginCodes::take(std::unordered_map<std::string, Entry>& codes, const std::string& account,
+                                            const std::string& code, SteadyClock::time_point now) {
+  auto it = codes.find(account);
+  if (it == codes.end()) return std::nullopt;
+  if (now >= it->second.expires) {
+    codes.erase(it);
+    return std::nullopt;
+  }
+  if (!sameCode(it->second.code, code)) return std::nullopt;
+  CodePurpose purpose = it->second.purpose;
+  codes.erase(it);
+  return purpose;
+}
+
+std::optional<CodePurpose> LoginCodes::redeem(const std::string& account, const std::string& code) {
+  const auto now = now_();
+  if (auto purpose = take(current_, account, code, now)) return purpose;
+  return take(connectAgain_, account, code, now);
+}
+
+bool LoginCodes::redeemConnectAgain(const std::string& account, const std::string& code) {
+  return take(connectAgain_, account, code, now_()).has_value();
+}
+
+void LoginCodes::closeTable(const std::string& account, const std::string& code) {
+  if (code.empty() || connectAgainWindow_.count() <= 0) return;
+  dropExpired();
+  connectAgain_[account] = Entry{code, now_() + connectAgainWindow_, CodePurpose{}};
+}
+
+void LoginCodes::dropExpired() {
+  auto now = now_();
+  std::erase_if(current_, [&](const auto& item) { return now >= item.second.expires; });
+  std::erase_if(connectAgain_, [&](const auto& item) { return now >= item.second.expires; });
+}
+
+}  // namespace velmora::server

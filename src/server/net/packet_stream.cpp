@@ -1,0 +1,88 @@
+#include "server/net/packet_stream.h"
+
+#include <algorithm>
+
+namespace velmora::server {
+namespace {
+
+constexpr std::size_t kTagAt = wire::offset::kServerTag;
+
+// Bytes 0..n-1 hold every non-zero byte of the packet but the tag.
+std::size_t significantLength(const wire::Packet& p) {
+  for (std::size_t n = wire::kPacketSize; n > 0; --n) {
+    const std::size_t i = n - 1;
+    if (i != kTagAt && i != kTagAt + 1 && p[i] != 0) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PacketStream::PacketStream(std::uint16_t firstTag, std::size_t maxPackets)
+    : maxPackets_(std::max<std::size_t>(maxPackets, 1)), firstTag_(firstTag), nextTag_(firstTag) {}
+
+void PacketStream::stamp(wire::Packet& packet) {
+  if (count_ == maxPackets_) dropFront(1);
+  packet[kTagAt] = static_cast<std::uint8_t>(nextTag_ & 0xFF);
+  packet[kTagAt + 1] = static_cast<std::uint8_t>(nextTag_ >> 8);
+  const std::size_t n = significantLength(packet);
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + 2 + n);
+  bytes_[at] = static_cast<std::uint8_t>(n & 0xFF);
+  bytes_[at + 1] = static_cast<std::uint8_t>(n >> 8);
+  std::copy_n(packet.bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  // The tag is implied by the position; stored as zero.
+  for (std::size_t i = kTagAt; i < kTagAt + 2; ++i)
+    if (i < n) bytes_[at + 2 + i] = 0;
+  if (count_ == 0) firstTag_ = nextTag_;
+  ++count_;
+  ++nextTag_;
+}
+
+void PacketStream::roundStarts() {
+  if (roundStart_) dropFront(*roundStart_);
+  roundStart_ = count_;
+}
+
+std::size_t PacketStream::offsetOf(std::size_t index) const {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < index; ++k) at += 2 + (bytes_[at] | (bytes_[at + 1] << 8));
+  return at;
+}
+
+void PacketStream::dropFront(std::size_t packets) {
+  packets = std::min(packets, count_);
+  if (packets == 0) return;
+  const std::size_t end = offsetOf(packets);
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+  count_ -= packets;
+  firstTag_ = static_cast<std::uint16_t>(firstTag_ + packets);
+  droppedAny_ = true;
+  if (roundStart_) roundStart_ = *roundStart_ >= packets ? *roundStart_ - packets : 0;
+}
+
+std::optional<std::vector<wire::Packet>> PacketStream::after(std::uint16_t tag) const {
+  // How many kept packets the client has already handled: the one with
+  // `tag` and everything before it. A tag just before the first kept packet
+  // is good only if such a packet was sent and dropped.
+  const std::size_t seen = static_cast<std::uint16_t>(tag - firstTag_ + 1);
+  if (count_ == 0 && !droppedAny_) return std::nullopt;
+  if (seen > count_) return std::nullopt;
+  if (seen == 0 && !droppedAny_) return std::nullopt;
+  std::vector<wire::Packet> missed;
+  missed.reserve(count_ - seen);
+  std::size_t at = offsetOf(seen);
+  for (std::size_t k = seen; k < count_; ++k) {
+    const std::size_t n = bytes_[at] | (bytes_[at + 1] << 8);
+    wire::Packet p;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2), n, p.bytes.begin());
+    const auto t = static_cast<std::uint16_t>(firstTag_ + k);
+    p[kTagAt] = static_cast<std::uint8_t>(t & 0xFF);
+    p[kTagAt + 1] = static_cast<std::uint8_t>(t >> 8);
+    missed.push_back(p);
+    at += 2 + n;
+  }
+  return missed;
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,148 @@
+#include "server/net/session.h"
+
+namespace velmora::server {
+
+Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, SessionLimits limits)
+    : socket_(std::move(socket)),
+      id_(id),
+      limits_(limits),
+      now_(std::move(now)),
+      lastHeard_(now_()),
+      connectedAt_(lastHeard_) {
+  std::error_code ec;
+  auto endpoint = socket_.remote_endpoint(ec);
+  address_ = ec ? "?" : endpoint.address().to_string();
+  peer_ = ec ? "?" : address_ + ":" + std::to_string(endpoint.port());
+  socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  // Reads ask for what is there and never wait: the loop's wait for
+  // readiness comes first.
+  socket_.non_blocking(true, ec);
+  if (limits_.socketSendBufferBytes > 0)
+    socket_.set_option(asio::socket_base::send_buffer_size(limits_.socketSendBufferBytes), ec);
+}
+
+void Session::start(PacketHandler onPacket, CloseHandler onClose) {
+  onPacket_ = std::move(onPacket);
+  onClose_ = std::move(onClose);
+  waitForBytes();
+}
+
+// The wait for readiness and the read are apart, so that a read is made only
+// when the socket holds bytes: one system call per burst of packets, not one
+// per packet and one more to learn that nothing is left.
+void Session::waitForBytes() {
+  socket_.async_wait(asio::socket_base::wait_read, [this, self = shared_from_this()](const std::error_code& ec) {
+    if (ec || !open_) {
+      close();
+      return;
+    }
+    readAvailable();
+  });
+}
+
+void Session::readAvailable() {
+  const std::span<std::uint8_t> buffer = loopReadBuffer();
+  std::error_code ec;
+  const std::size_t n = socket_.read_some(asio::buffer(buffer.data(), buffer.size()), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    waitForBytes();
+    return;
+  }
+  if (ec) {  // the end of the stream included
+    close();
+    return;
+  }
+  bool heard = false;
+  incoming_.feed(buffer.first(n), [this, &heard](const wire::Packet& packet) {
+    // Silence is measured in whole packets: a peer cannot stay by dribbling bytes.
+    if (!heard) {
+      lastHeard_ = now_();
+      heard = true;
+    }
+    onPacket_(*this, packet);
+    return open_;
+  });
+  if (!open_) return;
+  if (n < buffer.size()) {
+    waitForBytes();
+    return;
+  }
+  // The buffer filled up, so more may be waiting: the other connections
+  // have their turn before this one reads again.
+  asio::post(socket_.get_executor(), [this, self = shared_from_this()] {
+    if (open_) readAvailable();
+  });
+}
+
+void Session::send(const wire::Packet& packet) {
+  if (!open_ || closeWhenSent_) return;
+  if (queued_.size() / wire::kPacketSize >= limits_.maxQueuedPackets) {
+    close();
+    return;
+  }
+  queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+  scheduleFlush();
+}
+
+void Session::sendReplay(const std::vector<wire::Packet>& packets) {
+  if (!open_ || closeWhenSent_) return;
+  for (const auto& packet : packets) queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+  scheduleFlush();
+}
+
+void Session::scheduleFlush() {
+  // While a write is in flight its completion picks the queue up; otherwise
+  // the write waits for the end of this turn of the loop, so that everything
+  // a table broadcasts in one action leaves together.
+  if (writing_ || flushPosted_) return;
+  flushPosted_ = true;
+  asio::post(socket_.get_executor(), [this, self = shared_from_this()] {
+    flushPosted_ = false;
+    flush();
+  });
+}
+
+void Session::flush() {
+  if (!open_ || writing_) return;
+  if (queued_.empty()) {
+    if (closeWhenSent_) close();
+    return;
+  }
+  writing_ = true;
+  inFlight_.swap(queued_);
+  queued_.clear();
+  asio::async_write(socket_, asio::buffer(inFlight_), [this, self = shared_from_this()](const std::error_code& ec,
+                                                                                        std::size_t) {
+    writing_ = false;
+    inFlight_.clear();
+    if (ec || !open_) {
+      close();
+      return;
+    }
+    flush();
+  });
+}
+
+void Session::closeAfterSending() {
+  if (!open_) return;
+  closeWhenSent_ = true;
+  if (!writing_ && queued_.empty()) close();
+}
+
+void Session::close() {
+  if (!open_) return;
+  open_ = false;
+  std::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  queued_.clear();
+  queued_.shrink_to_fit();
+  if (onClose_) {
+    asio::post(socket_.get_executor(), [this, self = shared_from_this(), handler = std::move(onClose_)] {
+      handler(*this);
+    });
+    onClose_ = nullptr;
+  }
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,156 @@
+// The end of a round at a table: settlement and coins; and the table's chat.
+#include <algorithm>
+
+#include "server/table/chat_text.h"
+#include "server/table/packets.h"
+#include "server/table/settlement_rules.h"
+#include "server/table/table.h"
+#include "wire/text.h"
+
+namespace velmora::server {
+namespace {
+
+using std::chrono::milliseconds;
+// A player's chat lines closer than this are dropped.
+constexpr std::uint64_t kChatGapMs = 800;
+
+}  // namespace
+
+// ---- settlement ------------------------------------------------------------
+
+void Table::settle(int winner) {
+  cancelTurnTimers();
+  RoundFacts facts;
+  facts.landlord = landlord_;
+  facts.landlordWon = winner == landlord_;
+  facts.roundHasWildCards = wild_.wildCardCount > 0;
+  facts.softBombs = softBombs_;
+  facts.hardBombs = hardBombs_;
+  const int farmerA = (landlord_ + 1) % 3, farmerB = (landlord_ + 2) % 3;
+  facts.spring = facts.landlordWon && seats_[farmerA].plays == 0 && seats_[farmerB].plays == 0;
+  facts.antiSpring = !facts.landlordWon && seats_[landlord_].plays == 1;
+  facts.doubling = doubling_;
+  facts.baseScore = roundBaseScore_;
+  for (int seat = 0; seat < 3; ++seat) facts.coins[seat] = seats_[seat].account.coins;
+  SettlementAmounts amounts = settleRound(facts);
+
+  std::vector<AccountChange> changes;
+  std::string summary = "table " + std::to_string(id_) + " landlord " + seats_[landlord_].account.name;
+  for (int seat = 0; seat < 3; ++seat) {
+    const std::int64_t total = amounts.roundTotal[seat];
+    changes.push_back({seats_[seat].account.name, amounts.finalAmount[seat], total > 0, total < 0});
+    summary += " " + seats_[seat].account.name + ":" + std::to_string(total) + "/" +
+               std::to_string(amounts.finalAmount[seat]);
+  }
+  auto after = host_.recordSettlement(changes, summary);
+  if (after && after->size() == 3) {
+    for (int seat = 0; seat < 3; ++seat) seats_[seat].account = (*after)[seat];
+  } else {
+    // Nothing was written, so nothing is shown as paid.
+    host_.log("table " + std::to_string(id_) + ": settlement not recorded; final amounts shown as 0");
+    amounts.finalAmount = {0, 0, 0};
+  }
+
+  SettlementFields fields;
+  fields.roundNumber = static_cast<std::uint32_t>(roundsSettled_ + 1);
+  fields.unit = settings_.unit;
+  fields.spring = facts.spring;
+  fields.antiSpring = facts.antiSpring;
+  fields.blindGrab = doubling_.blindGrab;
+  for (int seat = 0; seat < 3; ++seat) {
+    fields.entries[seat] = {seat, amounts.roundTotal[seat], amounts.finalAmount[seat], seats_[seat].account.level,
+                            doubling_.calls[seat]};
+    fields.hands[seat] = hand(seat);
+  }
+  for (int seat = 0; seat < 3; ++seat) sendTo(seat, settlement(fields, seat));
+  ++roundsSettled_;
+  std::string stakes = doubling_.blindGrab ? " blind grab" : "";
+  if (doubling_.calls != std::array<std::uint8_t, 3>{})
+    stakes += " doubling calls " + std::to_string(doubling_.calls[0]) + "/" + std::to_string(doubling_.calls[1]) +
+              "/" + std::to_string(doubling_.calls[2]);
+  host_.log(summary + (facts.spring ? " spring" : "") + (facts.antiSpring ? " anti-spring" : "") + stakes + " ends");
+
+  phase_ = Phase::Waiting;
+  turn_ = -1;
+  for (auto& s : seats_) s.ready = false;
+  checkCoins();
+  for (int seat = 0; seat < 3; ++seat)
+    if (seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
+  host_.roundEnded(id_);
+}
+
+void Table::checkCoins() {
+  bool humanLeft = false;
+  for (int seat = 0; seat < 3; ++seat) {
+    Seat& s = seats_[seat];
+    if (!s.occupied || s.account.coins >= settings_.minimumCoins) continue;
+    if (s.bot) {
+      host_.refillBot(s.account);
+      continue;
+    }
+    host_.log(describe(seat) + " lacks coins and leaves");
+    broadcast(departure(seat, kDepartureNoCoins));
+    const SessionId session = s.session;
+    removeOccupant(seat);
+    host_.unseated(session);
+    humanLeft = true;
+  }
+  if (humanLeft && humanCount() == 0) {
+    for (int seat = 0; seat < 3; ++seat)
+      if (seats_[seat].occupied) removeOccupant(seat);
+  } else {
+    scheduleBotFill();
+  }
+}
+
+void Table::abandonRound(int leaverSeat) {
+  host_.log(describe(leaverSeat) + " left during round " + std::to_string(roundsDealt_) + "; the round ends");
+  scheduler_.cancel(redealTimer_);
+  redealTimer_ = 0;
+  clearRound();
+  for (int other = 0; other < 3; ++other)
+    if (other != leaverSeat) sendTo(other, departure(leaverSeat, kDepartureLeft));
+  phase_ = Phase::Waiting;
+  for (int seat = 0; seat < 3; ++seat) {
+    seats_[seat].ready = false;
+    seats_[seat].count = 0;
+    if (seat != leaverSeat && seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);
+  }
+  host_.roundEnded(id_);
+}
+
+// ---- chat ------------------------------------------------------------------
+
+void Table::onChat(int seat, const wire::Packet& p) {
+  Seat& s = seats_[seat];
+  const auto nowMs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<milliseconds>(host_.now().time_since_epoch()).count());
+  if (s.chatted && nowMs - s.lastChatMs < kChatGapMs) return;  // too fast: dropped
+
+  std::string text = relayableChatText(p);
+  if (text.empty()) return;
+  ChatFields f;
+  f.senderSeat = seat;
+  f.voice = p[9] == 1 ? 1 : 0;
+  f.voiceLetter = (p[13] >= 'a' && p[13] <= 'z') ? p[13] : 0;
+  f.voiceNumber = p[15];
+  f.gbkText = std::move(text);
+  const std::uint8_t target = p[11];
+  if (target != 0) {
+    const int to = seatOfMask(target);
+    if (to < 0 || to == seat || !seats_[to].occupied) return;
+    f.whisperMask = target;
+    s.chatted = true;
+    s.lastChatMs = nowMs;
+    // A private line reaches its sender and its addressee only.
+    wire::Packet line = chatLine(f);
+    sendTo(seat, line);
+    sendTo(to, line);
+    return;
+  }
+  s.chatted = true;
+  s.lastChatMs = nowMs;
+  broadcast(chatLine(f));
+}
+
+}  // namespace velmora::server
