@@ -131,6 +131,21 @@ const std::map<std::string, Option>& optionTable() {
       {"--connect-again-seconds",
        number<int>("60", "after a table closed, the player's last code is good once more this long (0 = never)", 0,
                    3600, [](ServerSettings& s) -> int& { return s.connectAgainSeconds; })},
+      {"--api-workers", number<int>("16", "threads answering lobby API requests (hashing passwords, asking the game "
+                                          "loop); 1..256",
+                                    1, 256, [](ServerSettings& s) -> int& { return s.httpWorkers; })},
+      {"--api-queue", number<int>("64", "complete lobby API requests that may wait for a free worker; beyond this "
+                                        "they are answered 503",
+                                  0, 100'000, [](ServerSettings& s) -> int& { return s.httpQueuedRequests; })},
+      {"--api-request-ms", number<int>("5000", "time a whole lobby API request (head and body) may take to arrive",
+                                       100, 600'000, [](ServerSettings& s) -> int& { return s.httpRequestMs; })},
+      {"--api-write-ms", number<int>("5000", "time a lobby API answer may take to be written", 100, 600'000,
+                                     [](ServerSettings& s) -> int& { return s.httpWriteMs; })},
+      {"--api-connections-per-address",
+       number<int>("32", "open lobby API connections from one address; more are closed at once", 1, 100'000,
+                   [](ServerSettings& s) -> int& { return s.httpConnectionsPerAddress; })},
+      {"--api-connections", number<int>("1024", "open lobby API connections in all; more are closed at once", 1,
+                                        1'000'000, [](ServerSettings& s) -> int& { return s.httpConnections; })},
       {"--password-cost", {"standard|low", "standard",
                            "argon2id cost of new and checked passwords: standard (19 MiB, 2 passes) "
                            "or low (libsodium's minimum, for load runs on a test machine only)",

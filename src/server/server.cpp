@@ -1,11 +1,11 @@
 #include "server/server.h"
 
-#include <httplib.h>
 #include <sys/random.h>
 
 #include <filesystem>
 #include <iostream>
 
+#include "server/lobby_api/http_layer.h"
 #include "server/table/packets.h"
 #include "wire/commands.h"
 #include "wire/text.h"
@@ -93,8 +93,8 @@ std::string Server::listeningLine() const {
 void Server::stop() {
   if (stopped_) return;
   stopped_ = true;
+  closing_ = true;
   if (http_) http_->stop();
-  if (httpThread_.joinable()) httpThread_.join();
   std::error_code ignored;
   acceptor_.close(ignored);
   sweepTimer_.cancel();

@@ -1,11 +1,12 @@
 // The game server: accepts connections, checks logins against the one-time
 // codes of the lobby API, seats players at tables and hands their packets to
-// the tables. One asio event loop runs all of it; only the HTTP lobby API
-// has its own threads, and those hand every request over to the loop.
+// the tables. One asio event loop runs all of it; only the HTTP layer (the
+// lobby API) has its own threads, and those hand every request over to the loop.
 #pragma once
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -30,11 +31,12 @@
 #include "server/settings.h"
 #include "server/table/table.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace velmora::server {
+
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
+struct HttpLimits;
 
 using Logger = std::function<void(const std::string&)>;
 
@@ -146,6 +148,11 @@ class Server final : private TableHost {
   Table& openTable();
   void sweepIdle();
   void startLobbyApi();
+  HttpLimits httpLimits() const;
+  // lobby_api.cpp: the routes of the lobby API
+  HttpResponse seatRoute(const HttpRequest& request);
+  HttpResponse tablesRoute(const HttpRequest& request);
+  HttpResponse watchRoute(const HttpRequest& request);
 
   // TableHost
   void deliver(SessionId session, const wire::Packet& packet) override;
@@ -173,8 +180,9 @@ class Server final : private TableHost {
   asio::steady_timer acceptRetry_;
   LogLimiter peerLog_;
   FailedPasswords failedPasswords_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread httpThread_;
+  std::unique_ptr<HttpServer> http_;
+  // Set when the server stops: the HTTP workers waiting for the loop give up.
+  std::atomic<bool> closing_{false};
   std::uint16_t gamePort_ = 0;
   std::uint16_t lobbyPort_ = 0;
   std::uint64_t nextSessionId_ = 1;
@@ -222,7 +230,11 @@ std::optional<Result> Server::onLoop(std::function<Result()> task) {
       promise->set_exception(std::current_exception());
     }
   });
-  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+  // Waits in short steps so that a stopping server does not keep its
+  // HTTP workers (and so its own stop) waiting.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    if (closing_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
   return answer.get();  // rethrows what the task threw
 }
 

@@ -72,11 +72,16 @@ struct ServerSettings {
   std::size_t sendQueuePackets = 512;
   // The kernel's send buffer of each game socket; 0: the system's choice.
   int socketSendBufferBytes = 0;
-  // Lobby API threads, and how long one may wait for a byte of a request or
-  // for room to write its answer.
-  int httpWorkers = 32;
-  int httpReadTimeoutMs = 1000;
-  int httpWriteTimeoutMs = 5000;
+  // The HTTP layer (lobby API, metrics): threads running the handlers and
+  // complete requests that may wait for one (beyond: 503); the time a whole
+  // request may take to arrive, and its answer to leave; open connections
+  // from one address and in all (beyond: closed at once).
+  int httpWorkers = 16;
+  int httpQueuedRequests = 64;
+  int httpRequestMs = 5000;
+  int httpWriteMs = 5000;
+  int httpConnectionsPerAddress = 32;
+  int httpConnections = 1024;
   // Argon2id cost of the account passwords: libsodium's minimum instead of
   // the standard cost, for tests and load runs only (--password-cost low).
   bool cheapPasswordHashing = false;

@@ -129,8 +129,8 @@ TEST_F(LobbyApiTest, TheAnswerNamesThePublicHost) {
 TEST_F(LobbyApiTest, SlowClientsDoNotLockOutTheLobby) {
   startServer();
   const auto port = server->lobbyPort();
-  // Clients trickle a request in, one header line every 2 s: more of them
-  // than the eight workers cpp-httplib starts by default.
+  // Clients trickle a request in, one header line every 2 s: a waiting
+  // connection holds no worker.
   std::atomic<bool> done{false};
   std::atomic<int> started{0};
   std::vector<std::thread> slow;

@@ -27,6 +27,44 @@ SeatReply requestSeat(std::uint16_t lobbyPort, const std::string& body) {
   return {res->status, res->body};
 }
 
+SeatReply rawHttp(std::uint16_t port, const std::string& request, const std::string& from,
+                  std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  std::error_code ec;
+  socket.open(asio::ip::tcp::v4(), ec);
+  socket.bind({asio::ip::make_address(from), 0}, ec);
+  if (!ec) socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  if (!ec) asio::write(socket, asio::buffer(request), ec);
+  if (ec) return {};
+  std::string answer;
+  char chunk[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{socket.native_handle(), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return {};
+    const std::size_t n = socket.read_some(asio::buffer(chunk), ec);
+    if (ec || n == 0) break;
+    answer.append(chunk, n);
+  }
+  // "HTTP/1.1 200 OK\r\n...\r\n\r\nbody" (one request per connection: the
+  // answer ends where the connection does).
+  SeatReply reply;
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return {};
+  reply.status = std::atoi(answer.substr(9, 3).c_str());
+  const auto end = answer.find("\r\n\r\n");
+  if (end != std::string::npos) reply.body = answer.substr(end + 4);
+  return reply;
+}
+
+SeatReply postJson(std::uint16_t port, const std::string& path, const std::string& body, const std::string& from) {
+  return rawHttp(port,
+                 "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                 from);
+}
+
 std::string seatCode(std::uint16_t lobbyPort, const std::string& account) {
   return seatCode(lobbyPort, account, passwordOf(account));
 }

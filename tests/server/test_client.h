@@ -32,6 +32,15 @@ struct SeatReply {
 };
 SeatReply requestSeat(std::uint16_t lobbyPort, const std::string& body);
 
+// One whole HTTP request written as it is (from the loopback address
+// `from`, e.g. 127.0.0.2), and the status and body of the answer; at most
+// `timeout` for all of it.
+SeatReply rawHttp(std::uint16_t port, const std::string& request, const std::string& from = "127.0.0.1",
+                  std::chrono::milliseconds timeout = 5s);
+// A JSON POST through rawHttp.
+SeatReply postJson(std::uint16_t port, const std::string& path, const std::string& body,
+                   const std::string& from = "127.0.0.1");
+
 class TestClient {
  public:
   explicit TestClient(std::uint16_t port);
