@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk fonts-wqy-microhei
   xvfb xauth python3
-  openbox xdotool x11-utils
+  openbox xdotool x11-utils imagemagick
   microsocks
   espeak-ng sox
   postgresql libpq-dev libboost-dev libsystemd-dev

@@ -4,22 +4,26 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
+#include "lobby/api_address.h"
 #include "lobby/launch_line.h"
 #include "lobby/link_server.h"
 #include "lobby/lobby_window.h"
 #include "lobby/quit_on_signal.h"
+#include "lobby/refusals.h"
 #include "lobby/saved_passwords.h"
 #include "lobby/table_launcher.h"
 
 namespace {
-
-constexpr const char* kDefaultApi = "127.0.0.1:8001";
 
 QString FromOptionOrEnv(const QCommandLineParser& parser, const QString& option, const char* env,
                         const QString& fallback) {
@@ -33,11 +37,32 @@ QString DefaultAccount() {
   return velmora::lobby::IsValidAccountName(user.toStdString()) ? user : QStringLiteral("player");
 }
 
+// The last server and account: $XDG_CONFIG_HOME/velmora/orsetta.conf, else
+// ~/.config/velmora/orsetta.conf.
+QString PreferencesFile() {
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!config.isEmpty()) return config + QStringLiteral("/velmora/orsetta.conf");
+  const QString home = qEnvironmentVariable("HOME");
+  return home.isEmpty() ? QString() : home + QStringLiteral("/.config/velmora/orsetta.conf");
+}
+
+// Chinese or English, as the system's locale says; English is the source.
+void InstallTranslations(QApplication& app) {
+  auto* ours = new QTranslator(&app);
+  if (ours->load(QLocale(), QStringLiteral("orsetta"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    app.installTranslator(ours);
+  auto* qt = new QTranslator(&app);
+  if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(qt);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orsetta"));
+  InstallTranslations(app);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -45,8 +70,13 @@ int main(int argc, char* argv[]) {
   parser.addHelpOption();
   parser.addOptions({
       {QStringLiteral("api"),
-       QStringLiteral("The server's lobby API (env ORSETTA_API; default %1).").arg(kDefaultApi),
-       QStringLiteral("host:port")},
+       QStringLiteral("The server's lobby API: https://HOST:PORT, or http://HOST:PORT on this computer (env "
+                      "ORSETTA_API; default: the server signed in to last, else asked for)."),
+       QStringLiteral("url")},
+      {QStringLiteral("ca-file"),
+       QStringLiteral("Trust the certificate authorities in this PEM file for https, in place of the "
+                      "system's (env ORSETTA_CA_FILE)."),
+       QStringLiteral("path")},
       {QStringLiteral("account"),
        QStringLiteral("Account name (env ORSETTA_ACCOUNT; default $USER)."), QStringLiteral("name")},
       {QStringLiteral("password-file"),
@@ -59,8 +89,22 @@ int main(int argc, char* argv[]) {
        QStringLiteral("The table client to start (env ORSETTA_VELMORA; default velmora beside "
                       "orsetta)."),
        QStringLiteral("path")},
+      {QStringLiteral("debug"),
+       QStringLiteral("Show the developer view: the lobby link, the table's numbered messages and buttons "
+                      "that post ours.")},
   });
   parser.process(app);
+
+  // An address we would not send a password to stops us before anything starts.
+  const QString apiOption = FromOptionOrEnv(parser, QStringLiteral("api"), "ORSETTA_API", {});
+  if (!apiOption.isEmpty()) {
+    const auto parsed = velmora::lobby::ParseApiAddress(apiOption.trimmed().toStdString());
+    if (!parsed.address) {
+      std::fprintf(stderr, "orsetta: %s: %s\n", apiOption.toUtf8().constData(),
+                   velmora::lobby::Refusals::DescribeAddress(parsed.problem).toUtf8().constData());
+      return 2;
+    }
+  }
 
   const QString socketPath = QString::fromStdString(velmora::lobby::LobbySocketPath(
       std::getenv("VELMORA_LOBBY_SOCKET"), std::getenv("XDG_RUNTIME_DIR"), ::getuid()));
@@ -76,16 +120,25 @@ int main(int argc, char* argv[]) {
                       QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora")));
   velmora::lobby::TableLauncher launcher(velmoraProgram, socketPath);
   velmora::lobby::LobbyWindow window(link, launcher);
-  window.SetApiAddress(FromOptionOrEnv(parser, QStringLiteral("api"), "ORSETTA_API",
-                                       QString::fromLatin1(kDefaultApi)));
-  const QString account =
-      FromOptionOrEnv(parser, QStringLiteral("account"), "ORSETTA_ACCOUNT", DefaultAccount());
+  window.SetDeveloperView(parser.isSet(QStringLiteral("debug")));
+  const QString caFile = FromOptionOrEnv(parser, QStringLiteral("ca-file"), "ORSETTA_CA_FILE", {});
+  if (!caFile.isEmpty() && !window.SetCaFile(caFile, &error)) {
+    std::fprintf(stderr, "orsetta: %s\n", error.toUtf8().constData());
+    return 2;
+  }
+  const QString preferences = PreferencesFile();
+  window.SetPreferencesFile(preferences);
+  QSettings remembered(preferences.isEmpty() ? QStringLiteral("/dev/null") : preferences, QSettings::IniFormat);
+  const QString apiAddress =
+      apiOption.isEmpty() ? remembered.value(QStringLiteral("server")).toString() : apiOption.trimmed();
+  window.SetApiAddress(apiAddress);
+  QString account = FromOptionOrEnv(parser, QStringLiteral("account"), "ORSETTA_ACCOUNT", {});
+  if (account.isEmpty()) account = remembered.value(QStringLiteral("account")).toString();
+  if (account.isEmpty()) account = DefaultAccount();
   window.SetAccount(account);
   velmora::lobby::SavedPasswords saved(
       velmora::lobby::DefaultSavedPasswordsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
   window.SetSavedPasswords(&saved);
-  const QString apiAddress =
-      FromOptionOrEnv(parser, QStringLiteral("api"), "ORSETTA_API", QString::fromLatin1(kDefaultApi));
   window.SetRememberPassword(saved.Find(apiAddress.toStdString(), account.toStdString()).has_value());
   const QString passwordFile = FromOptionOrEnv(parser, QStringLiteral("password-file"), "ORSETTA_PASSWORD_FILE", {});
   if (!passwordFile.isEmpty()) {
@@ -104,7 +157,7 @@ int main(int argc, char* argv[]) {
 
   if (parser.isSet(QStringLiteral("auto-start")) ||
       qEnvironmentVariable("ORSETTA_AUTO_START") == QStringLiteral("1")) {
-    QTimer::singleShot(0, &window, [&window] { window.Start(); });
+    QTimer::singleShot(0, &window, [&window] { window.AutoStart(); });
   }
   return app.exec();
 }

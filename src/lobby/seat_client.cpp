@@ -2,62 +2,32 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
+
+#include "lobby/api_client.h"
+#include "lobby/refusals.h"
 
 namespace velmora::lobby {
-namespace {
 
-constexpr int kRequestTimeoutMs = 10000;
-constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
-constexpr qsizetype kMaxShownErrorChars = 200;
+SeatClient::SeatClient(ApiClient& api, QObject* parent) : QObject(parent), api_(api) {}
 
-}  // namespace
-
-SeatClient::SeatClient(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {}
-
-void SeatClient::Request(const QString& apiHost, int apiPort, const QString& account, const QString& password,
-                         SeatWish wish) {
-  if (pending_) return;
+void SeatClient::Request(const QString& account, const QString& password, SeatWish wish) {
+  if (busy_) return;
   const bool watching = wish.kind == SeatWish::Kind::Watch;
-  QUrl url;
-  url.setScheme(QStringLiteral("http"));
-  url.setHost(apiHost);
-  url.setPort(apiPort);
-  url.setPath(watching ? QStringLiteral("/api/watch") : QStringLiteral("/api/seat"));
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  request.setTransferTimeout(kRequestTimeoutMs);
   QJsonObject fields{{QStringLiteral("account"), account}, {QStringLiteral("password"), password}};
   if (wish.kind != SeatWish::Kind::AnyTable) fields.insert(QStringLiteral("table"), wish.table);
-  pending_ = network_->post(request, QJsonDocument(fields).toJson(QJsonDocument::Compact));
-  connect(pending_, &QNetworkReply::finished, this,
-          [this, reply = pending_, account, watching] { Finish(reply, account, watching); });
+  busy_ = true;
+  api_.Post(watching ? QStringLiteral("/api/watch") : QStringLiteral("/api/seat"), fields, this,
+            [this, account, watching](const ApiAnswer& answer) { Finish(answer, account, watching); });
 }
 
-void SeatClient::Finish(QNetworkReply* reply, const QString& account, bool watching) {
-  reply->deleteLater();
-  pending_ = nullptr;
-  const QByteArray answer = reply->read(kMaxAnswerBytes);
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError && status == 0) {
-    emit failed(QStringLiteral("the lobby API did not answer: %1").arg(reply->errorString()), 0);
+void SeatClient::Finish(const ApiAnswer& answer, const QString& account, bool watching) {
+  busy_ = false;
+  if (!answer.ok()) {
+    emit failed(Refusals::Describe(answer, watching ? ApiRequest::Watch : ApiRequest::Seat), answer.status);
     return;
   }
-  if (status != 200) {
-    // The server explains a refusal in {"error": TEXT}.
-    const QJsonValue error = QJsonDocument::fromJson(answer).object().value(QStringLiteral("error"));
-    const QString why = error.isString() ? error.toString() : QString::fromUtf8(answer);
-    emit failed(QStringLiteral("the lobby API refused the seat (HTTP %1): %2")
-                    .arg(status)
-                    .arg(why.left(kMaxShownErrorChars)),
-                status);
-    return;
-  }
-  const QJsonDocument document = QJsonDocument::fromJson(answer);
+  const int status = answer.status;
+  const QJsonDocument& document = answer.json;
   const QJsonObject object = document.object();
   const QJsonValue host = object.value(QStringLiteral("host"));
   const QJsonValue port = object.value(QStringLiteral("port"));
@@ -66,7 +36,7 @@ void SeatClient::Finish(QNetworkReply* reply, const QString& account, bool watch
   const QJsonValue watchedSeat = object.value(QStringLiteral("seat"));
   if (!document.isObject() || !host.isString() || !port.isDouble() || !code.isString() ||
       !(caption.isString() || caption.isUndefined()) || (watching && !watchedSeat.isDouble())) {
-    emit failed(QStringLiteral("the lobby API answered something that is not a seat"), status);
+    emit failed(tr("The server answered something that is not a seat."), status);
     return;
   }
   const double portNumber = port.toDouble();

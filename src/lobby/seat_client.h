@@ -10,10 +10,10 @@
 
 #include "lobby/launch_line.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace velmora::lobby {
+
+class ApiClient;
+struct ApiAnswer;
 
 // Where the player wants to go.
 struct SeatWish {
@@ -30,23 +30,23 @@ class SeatClient : public QObject {
   Q_OBJECT
 
  public:
-  explicit SeatClient(QObject* parent = nullptr);
+  explicit SeatClient(ApiClient& api, QObject* parent = nullptr);
 
   // One request at a time; a new one while another runs is ignored.
-  void Request(const QString& apiHost, int apiPort, const QString& account, const QString& password,
-               SeatWish wish = SeatWish::Any());
-  bool busy() const { return pending_ != nullptr; }
+  void Request(const QString& account, const QString& password, SeatWish wish = SeatWish::Any());
+  bool busy() const { return busy_; }
 
  signals:
   void seated(const velmora::lobby::SeatTicket& seat);
-  // `status` is the HTTP status, 0 when the lobby API did not answer.
+  // `reason` in the player's words; `status` is the HTTP status, 0 when the
+  // lobby API did not answer.
   void failed(const QString& reason, int status);
 
  private:
-  void Finish(QNetworkReply* reply, const QString& account, bool watching);
+  void Finish(const ApiAnswer& answer, const QString& account, bool watching);
 
-  QNetworkAccessManager* network_;
-  QNetworkReply* pending_ = nullptr;
+  ApiClient& api_;
+  bool busy_ = false;
 };
 
 }  // namespace velmora::lobby

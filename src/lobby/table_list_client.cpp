@@ -3,17 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 #include <optional>
+
+#include "lobby/api_client.h"
+#include "lobby/refusals.h"
 
 namespace velmora::lobby {
 namespace {
 
-constexpr int kRequestTimeoutMs = 10000;
-constexpr qsizetype kMaxAnswerBytes = 1024 * 1024;
 // More tables than a list can sensibly show are an answer we do not take.
 constexpr qsizetype kMaxTables = 2000;
 constexpr qsizetype kMaxCallingChars = 16;
@@ -38,51 +35,41 @@ std::optional<TableInfo> ReadTable(const QJsonValue& value) {
       *humans + *bots + *free > 3) {
     return std::nullopt;
   }
-  return TableInfo{*number, calling.toString().left(kMaxCallingChars), *humans, *bots, *free, round.toBool()};
+  // Older servers do not name the bots' level; a value that is not a short
+  // word is not shown.
+  const QJsonValue level = object.value(QStringLiteral("bot_level"));
+  if (!level.isUndefined() && !level.isNull() && !level.isString()) return std::nullopt;
+  return TableInfo{*number, calling.toString().left(kMaxCallingChars), *humans, *bots, *free, round.toBool(),
+                   level.toString().left(kMaxCallingChars)};
 }
 
 }  // namespace
 
-TableListClient::TableListClient(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+TableListClient::TableListClient(ApiClient& api, QObject* parent) : QObject(parent), api_(api) {}
 
-void TableListClient::Request(const QString& apiHost, int apiPort) {
-  if (pending_) return;
-  QUrl url;
-  url.setScheme(QStringLiteral("http"));
-  url.setHost(apiHost);
-  url.setPort(apiPort);
-  url.setPath(QStringLiteral("/api/tables"));
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kRequestTimeoutMs);
-  pending_ = network_->get(request);
-  connect(pending_, &QNetworkReply::finished, this, [this, reply = pending_] { Finish(reply); });
+void TableListClient::Request() {
+  if (busy_) return;
+  busy_ = true;
+  api_.Get(QStringLiteral("/api/tables"), this, [this](const ApiAnswer& answer) { Finish(answer); });
 }
 
-void TableListClient::Finish(QNetworkReply* reply) {
-  reply->deleteLater();
-  pending_ = nullptr;
-  const QByteArray answer = reply->read(kMaxAnswerBytes);
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 0) {
-    emit failed(QStringLiteral("the lobby API did not answer: %1").arg(reply->errorString()));
+void TableListClient::Finish(const ApiAnswer& answer) {
+  busy_ = false;
+  if (!answer.ok()) {
+    emit failed(Refusals::Describe(answer, ApiRequest::Tables));
     return;
   }
-  if (status != 200) {
-    emit failed(QStringLiteral("the lobby API has no table list (HTTP %1)").arg(status));
-    return;
-  }
-  const QJsonValue tables = QJsonDocument::fromJson(answer).object().value(QStringLiteral("tables"));
+  const QJsonValue tables = answer.json.object().value(QStringLiteral("tables"));
   const QJsonArray entries = tables.toArray();
   if (!tables.isArray() || entries.size() > kMaxTables) {
-    emit failed(QStringLiteral("the lobby API answered something that is not a table list"));
+    emit failed(tr("The server answered something that is not a table list."));
     return;
   }
   QList<TableInfo> list;
   for (const QJsonValue& entry : entries) {
     const auto table = ReadTable(entry);
     if (!table) {
-      emit failed(QStringLiteral("the lobby API answered something that is not a table list"));
+      emit failed(tr("The server answered something that is not a table list."));
       return;
     }
     list << *table;

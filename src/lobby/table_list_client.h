@@ -1,15 +1,15 @@
 #pragma once
 // Asks the server's lobby API for its tables: GET /api/tables, answered with
-// {"tables":[{"table","calling","humans","bots","free","round"}, ...]}.
+// {"tables":[{"table","calling","humans","bots","free","round"[,"bot_level"]}, ...]}.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace velmora::lobby {
+
+class ApiClient;
+struct ApiAnswer;
 
 struct TableInfo {
   int number = 0;
@@ -18,27 +18,28 @@ struct TableInfo {
   int bots = 0;
   int free = 0;     // seats a player may take now
   bool round = false;
+  QString botLevel;  // "easy", "normal", "hard", another level, or empty when the server does not say
 };
 
 class TableListClient : public QObject {
   Q_OBJECT
 
  public:
-  explicit TableListClient(QObject* parent = nullptr);
+  explicit TableListClient(ApiClient& api, QObject* parent = nullptr);
 
   // One request at a time; a new one while another runs is ignored.
-  void Request(const QString& apiHost, int apiPort);
-  bool busy() const { return pending_ != nullptr; }
+  void Request();
+  bool busy() const { return busy_; }
 
  signals:
   void listed(const QList<velmora::lobby::TableInfo>& tables);
   void failed(const QString& reason);
 
  private:
-  void Finish(QNetworkReply* reply);
+  void Finish(const ApiAnswer& answer);
 
-  QNetworkAccessManager* network_;
-  QNetworkReply* pending_ = nullptr;
+  ApiClient& api_;
+  bool busy_ = false;
 };
 
 }  // namespace velmora::lobby

@@ -17,9 +17,10 @@ void TableMessages::Posted(std::uint32_t message) {
 
 MessageMeaning TableMessages::Received(std::uint32_t message) {
   const Stage before = stage_;
+  lost_ = false;
   const std::string_view label = Label(message);
   return {label, stage_ == Stage::Refused || stage_ == Stage::Left,
-          before != Stage::LoggedIn && stage_ == Stage::LoggedIn};
+          before != Stage::LoggedIn && stage_ == Stage::LoggedIn, lost_};
 }
 
 std::string_view TableMessages::Label(std::uint32_t message) {
@@ -43,6 +44,7 @@ std::string_view TableMessages::OnConnect() {
   // connection is the table reconnecting, whose refusal it reports itself.
   if (roundDealt_) {
     stage_ = Stage::Connecting;
+    lost_ = true;
     return "the connection was lost: reconnecting to the server";
   }
   if (stage_ == Stage::LoginSent) {

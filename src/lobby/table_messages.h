@@ -20,6 +20,8 @@ struct MessageMeaning {
   // This message is the server's acceptance of the table's login: the table
   // now sits at a table of the server's list.
   bool loggedIn = false;
+  // The table lost its connection during a round and is connecting again.
+  bool connectionLost = false;
 };
 
 class TableMessages {
@@ -41,6 +43,7 @@ class TableMessages {
 
   Stage stage_ = Stage::Idle;
   bool roundDealt_ = false;        // a round was dealt since the last login
+  bool lost_ = false;              // the message just read was a lost connection
   std::uint32_t lastQuestion_ = 0; // 1125 or 771, the last we asked
 };
 

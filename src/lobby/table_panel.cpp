@@ -1,5 +1,6 @@
 #include "lobby/table_panel.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,16 +11,7 @@
 namespace velmora::lobby {
 namespace {
 
-enum Column { kNumber, kCalling, kSeats, kRound, kColumns };
-
-QString SeatsText(const TableInfo& table) {
-  auto count = [](int n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-  };
-  return QStringLiteral("%1, %2; %3")
-      .arg(count(table.humans, "player", "players"), count(table.bots, "bot", "bots"),
-           table.free > 0 ? count(table.free, "seat free", "seats free") : QStringLiteral("no seat free"));
-}
+enum Column { kNumber, kCalling, kLevel, kSeats, kRound, kColumns };
 
 QTableWidgetItem* Cell(const QString& text) {
   auto* item = new QTableWidgetItem(text);
@@ -29,32 +21,47 @@ QTableWidgetItem* Cell(const QString& text) {
 
 }  // namespace
 
-TablePanel::TablePanel(QWidget* parent)
+TablePanel::TablePanel(ApiClient& api, QWidget* parent)
     : QWidget(parent),
-      client_(new TableListClient(this)),
+      client_(new TableListClient(api, this)),
+      calling_(new QComboBox(this)),
+      level_(new QComboBox(this)),
       table_(new QTableWidget(0, kColumns, this)),
-      refresh_(new QPushButton(QStringLiteral("Refresh the tables"), this)),
-      sit_(new QPushButton(QStringLiteral("Sit at this table"), this)),
-      watch_(new QPushButton(QStringLiteral("Watch this table"), this)),
+      refresh_(new QPushButton(tr("Refresh the tables"), this)),
+      sit_(new QPushButton(tr("Sit at this table"), this)),
+      watch_(new QPushButton(tr("Watch this table"), this)),
       note_(new QLabel(this)) {
   table_->setObjectName(QStringLiteral("tables"));
-  table_->setHorizontalHeaderLabels(
-      {QStringLiteral("Table"), QStringLiteral("Calling"), QStringLiteral("Seats taken"), QStringLiteral("Round")});
+  calling_->setObjectName(QStringLiteral("callingFilter"));
+  level_->setObjectName(QStringLiteral("levelFilter"));
+  calling_->addItem(tr("Any protocol"), QString());
+  for (const char* name : {"call", "bid", "grab"})
+    calling_->addItem(CallingText(QLatin1String(name)), QLatin1String(name));
+  level_->addItem(tr("Any level"), QString());
+  for (const char* name : {"easy", "normal", "hard"}) level_->addItem(LevelText(QLatin1String(name)), QLatin1String(name));
+  table_->setHorizontalHeaderLabels({tr("Table"), tr("Protocol"), tr("Bots' level"), tr("Who sits there"), tr("Round")});
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setColumnHidden(kLevel, true);
+  level_->hide();  // until a server names its bots' levels
   note_->setWordWrap(true);
 
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(new QLabel(tr("Show:"), this));
+  filters->addWidget(calling_);
+  filters->addWidget(level_);
+  filters->addStretch(1);
+  filters->addWidget(refresh_);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(refresh_);
   buttons->addStretch(1);
   buttons->addWidget(sit_);
   buttons->addWidget(watch_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new QLabel(QStringLiteral("Tables on the server:"), this));
+  layout->addLayout(filters);
   layout->addWidget(table_, 1);
   layout->addWidget(note_);
   layout->addLayout(buttons);
@@ -66,13 +73,15 @@ TablePanel::TablePanel(QWidget* parent)
   connect(watch_, &QPushButton::clicked, this, [this] {
     if (chosenTable() >= 0) emit watchRequested(chosenTable());
   });
+  connect(calling_, &QComboBox::currentIndexChanged, this, &TablePanel::ApplyFilter);
+  connect(level_, &QComboBox::currentIndexChanged, this, &TablePanel::ApplyFilter);
   connect(table_, &QTableWidget::itemSelectionChanged, this, &TablePanel::UpdateButtons);
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
     if (row >= 0 && row < tables_.size() && sit_->isEnabled()) emit sitRequested(tables_[row].number);
   });
   connect(client_, &TableListClient::listed, this, [this](const QList<TableInfo>& tables) {
     Show(tables);
-    note_->setText(tables.isEmpty() ? QStringLiteral("No table is open yet: Start opens one.") : QString());
+    note_->setText(tables.isEmpty() ? tr("No table is open yet: Play opens one.") : QString());
     emit refreshed();
   });
   connect(client_, &TableListClient::failed, this, [this](const QString& reason) {
@@ -83,38 +92,93 @@ TablePanel::TablePanel(QWidget* parent)
 }
 
 QString TablePanel::CallingText(const QString& calling) {
-  if (calling == QStringLiteral("call")) return QStringLiteral("Call the landlord");
-  if (calling == QStringLiteral("bid")) return QStringLiteral("Score bidding");
-  if (calling == QStringLiteral("grab")) return QStringLiteral("Blind grab and doubling");
+  if (calling == QStringLiteral("call")) return tr("Call the landlord");
+  if (calling == QStringLiteral("bid")) return tr("Score bidding");
+  if (calling == QStringLiteral("grab")) return tr("Blind grab and doubling");
   return calling;
 }
 
-void TablePanel::Refresh(const QString& apiHost, int apiPort) {
+QString TablePanel::LevelText(const QString& level) {
+  if (level == QStringLiteral("easy")) return tr("Easy");
+  if (level == QStringLiteral("normal")) return tr("Normal");
+  if (level == QStringLiteral("hard")) return tr("Hard");
+  return level;
+}
+
+QString TablePanel::SeatsText(const TableInfo& table) {
+  const QString free = table.free > 0 ? tr("free seats: %1").arg(table.free) : tr("no seat free");
+  return tr("players: %1, bots: %2; %3").arg(table.humans).arg(table.bots).arg(free);
+}
+
+void TablePanel::Refresh() {
   if (client_->busy()) return;
-  note_->setText(QStringLiteral("Asking for the tables..."));
-  client_->Request(apiHost, apiPort);
+  note_->setText(tr("Asking for the tables..."));
+  client_->Request();
 }
 
 void TablePanel::Show(const QList<TableInfo>& tables) {
   // The chosen table stays chosen across a refresh.
   const int chosen = chosenTable();
   tables_ = tables;
+  bool levels = false;
   table_->setRowCount(static_cast<int>(tables.size()));
   for (int row = 0; row < tables.size(); ++row) {
     const TableInfo& table = tables[row];
+    levels = levels || !table.botLevel.isEmpty();
     table_->setItem(row, kNumber, Cell(QString::number(table.number)));
     table_->setItem(row, kCalling, Cell(CallingText(table.calling)));
+    table_->setItem(row, kLevel, Cell(LevelText(table.botLevel)));
     table_->setItem(row, kSeats, Cell(SeatsText(table)));
-    table_->setItem(row, kRound, Cell(table.round ? QStringLiteral("running") : QStringLiteral("waiting")));
+    table_->setItem(row, kRound, Cell(table.round ? tr("round running") : tr("waiting for players")));
   }
+  // A server that does not name levels gets no level column and no level choice.
+  table_->setColumnHidden(kLevel, !levels);
+  level_->setVisible(levels);
+  if (!levels) level_->setCurrentIndex(0);
   table_->clearSelection();
+  ApplyFilter();
   if (chosen >= 0) SelectTable(chosen);
   UpdateButtons();
 }
 
+bool TablePanel::Passes(const TableInfo& table) const {
+  const QString calling = calling_->currentData().toString();
+  const QString level = level_->currentData().toString();
+  return (calling.isEmpty() || table.calling == calling) && (level.isEmpty() || table.botLevel == level);
+}
+
+void TablePanel::ApplyFilter() {
+  for (int row = 0; row < tables_.size(); ++row) {
+    const bool hidden = !Passes(tables_[row]);
+    table_->setRowHidden(row, hidden);
+    if (hidden && table_->selectionModel()->isRowSelected(row, {})) table_->clearSelection();
+  }
+  UpdateButtons();
+}
+
+void TablePanel::SetFilter(const QString& calling, const QString& level) {
+  const int c = calling_->findData(calling);
+  const int l = level_->findData(level);
+  calling_->setCurrentIndex(c < 0 ? 0 : c);
+  level_->setCurrentIndex(l < 0 ? 0 : l);
+  ApplyFilter();
+}
+
+bool TablePanel::filtered() const {
+  return !calling_->currentData().toString().isEmpty() || !level_->currentData().toString().isEmpty();
+}
+
+int TablePanel::FirstOpenTable() const {
+  if (!filtered()) return -2;
+  for (const TableInfo& table : tables_) {
+    if (Passes(table) && table.free > 0 && !table.round) return table.number;
+  }
+  return -1;
+}
+
 void TablePanel::SelectTable(int number) {
   for (int row = 0; row < tables_.size(); ++row) {
-    if (tables_[row].number == number) table_->selectRow(row);
+    if (tables_[row].number == number && !table_->isRowHidden(row)) table_->selectRow(row);
   }
 }
 

@@ -3,95 +3,19 @@
 // stand-in table client that records how it was started.
 
 #include <QApplication>
-#include <QFile>
-#include <QLocalSocket>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <csignal>
-#include <mutex>
-#include <thread>
 
-#include "lobby/link_frame.h"
-#include "lobby/link_server.h"
-#include "lobby/lobby_window.h"
 #include "lobby/saved_passwords.h"
-#include "lobby/table_launcher.h"
 #include "lobby/table_panel.h"
+#include "orsetta_fixture.h"
 
 namespace velmora::lobby {
 namespace {
-
-constexpr int kWaitMs = 5000;
-
-class FakeTable {
- public:
-  explicit FakeTable(const QString& path) {
-    socket_.connectToServer(path);
-    ok_ = socket_.waitForConnected(kWaitMs);
-  }
-  bool ok() const { return ok_; }
-  QLocalSocket& socket() { return socket_; }
-
-  void Write(const LinkFrame& frame) {
-    const auto bytes = EncodeFrame(frame);
-    socket_.write(reinterpret_cast<const char*>(bytes.data()), 16);
-    socket_.flush();
-  }
-
-  std::optional<LinkFrame> Read() {
-    if (!QTest::qWaitFor([this] { return socket_.bytesAvailable() >= 16; }, kWaitMs)) {
-      return std::nullopt;
-    }
-    std::array<std::uint8_t, 16> bytes{};
-    socket_.read(reinterpret_cast<char*>(bytes.data()), 16);
-    return DecodeFrame(bytes);
-  }
-
- private:
-  QLocalSocket socket_;
-  bool ok_ = false;
-};
-
-class Orsetta : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    QString error;
-    ASSERT_TRUE(link_.Listen(socketPath(), &error)) << error.toStdString();
-    window_.SetPassword(QStringLiteral("pass-word-1"));
-    window_.show();
-  }
-
-  QString socketPath() const { return dir_.filePath(QStringLiteral("link")); }
-  QString recordPath() const { return dir_.filePath(QStringLiteral("launched")); }
-
-  // A table client that appends its argument count, arguments and lobby
-  // socket to the record, and then either ends or stays like a real one.
-  QString WriteFakeVelmora(bool stays = false) {
-    const QString path = dir_.filePath(QStringLiteral("velmora"));
-    QFile script(path);
-    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$VELMORA_LOBBY_SOCKET\" >> '%1'\n%2")
-                     .arg(recordPath(), stays ? QStringLiteral("exec sleep 30\n") : QString())
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-  }
-
-  QTemporaryDir dir_;
-  LinkServer link_;
-  TableLauncher launcher_{dir_.filePath(QStringLiteral("velmora")), socketPath()};
-  LobbyWindow window_{link_, launcher_};
-};
 
 TEST_F(Orsetta, HasTheCaptionTheTableLooksFor) {
   EXPECT_EQ(window_.windowTitle(), QStringLiteral("Orsetta"));
@@ -165,63 +89,6 @@ TEST_F(Orsetta, RefusesASecondLobbyButTakesOverAStaleSocket) {
   QFile(stalePath).open(QIODevice::WriteOnly);  // a leftover file, nobody listening
   EXPECT_TRUE(second.Listen(stalePath, &error)) << error.toStdString();
 }
-
-// A loopback lobby API on an OS-chosen port that answers every seat or watch
-// request with a fixed status and body and remembers the last request's path
-// and body; with a table list it answers GET /api/tables with it.
-class FakeLobbyApi {
- public:
-  FakeLobbyApi(int status, std::string body, std::string tables = {})
-      : status_(status), body_(std::move(body)), tables_(std::move(tables)) {
-    for (const char* path : {"/api/seat", "/api/watch"}) {
-      server_.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
-        {
-          std::lock_guard lock(mutex_);
-          lastRequest_ = request.body;
-          lastPath_ = request.path;
-        }
-        response.status = status_;
-        response.set_content(body_, "application/json");
-      });
-    }
-    if (!tables_.empty()) {
-      server_.Get("/api/tables", [this](const httplib::Request&, httplib::Response& response) {
-        ++tableRequests_;
-        response.set_content(tables_, "application/json");
-      });
-    }
-    server_.set_keep_alive_max_count(1);  // close after the answer: no lingering workers
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~FakeLobbyApi() {
-    server_.stop();
-    thread_.join();
-  }
-  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-  std::string lastRequest() {
-    std::lock_guard lock(mutex_);
-    return lastRequest_;
-  }
-  std::string lastPath() {
-    std::lock_guard lock(mutex_);
-    return lastPath_;
-  }
-  int tableRequests() const { return tableRequests_; }
-
- private:
-  httplib::Server server_;
-  int status_;
-  std::string body_;
-  std::string tables_;
-  std::atomic<int> tableRequests_{0};
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::string lastRequest_;
-  std::string lastPath_;
-};
 
 TEST_F(Orsetta, StartAsksForASeatAndStartsTheTableWithTheTenFields) {
   WriteFakeVelmora();
@@ -354,7 +221,7 @@ TEST_F(Orsetta, AWrongPasswordShowsTheServersReason) {
   window_.SetAccount(QStringLiteral("erin"));
   window_.Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_.startEnabled(); }, kWaitMs));
-  EXPECT_TRUE(window_.status().contains(QStringLiteral("HTTP 403): wrong password"))) << window_.status().toStdString();
+  EXPECT_EQ(window_.status(), QStringLiteral("Wrong account or password.")) << window_.status().toStdString();
 }
 
 TEST_F(Orsetta, RefusesAnAccountNameBeforeAskingTheServer) {
@@ -371,11 +238,6 @@ QPushButton* ButtonNamed(QWidget& window, const QString& text) {
   return nullptr;
 }
 
-QStringList Recorded(const QString& path) {
-  QFile record(path);
-  if (!record.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(record.readAll()).split('\n');
-}
 
 constexpr const char* kThreeTables =
     R"({"tables":[{"table":0,"calling":"call","humans":1,"bots":2,"free":0,"round":true},)"
@@ -401,9 +263,11 @@ TEST_F(Orsetta, ListsTheServersTablesAndSitsAtTheChosenOne) {
     EXPECT_EQ(grid->item(row, 0)->text(), QString::number(row));
     EXPECT_EQ(grid->item(row, 1)->text(), callings[row]);
   }
-  EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("1 player, 2 bots; no seat free"));
-  EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("running"));
-  EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("waiting"));
+  EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("players: 1, bots: 2; no seat free"));
+  EXPECT_EQ(grid->item(2, 3)->text(), QStringLiteral("players: 1, bots: 0; free seats: 2"));
+  EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("round running"));
+  EXPECT_EQ(grid->item(1, 4)->text(), QStringLiteral("waiting for players"));
+  EXPECT_TRUE(grid->isColumnHidden(2)) << "a server that names no bot level gets no level column";
 
   QPushButton* sit = ButtonNamed(window_, QStringLiteral("Sit at this table"));
   ASSERT_NE(sit, nullptr);

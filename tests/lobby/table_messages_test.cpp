@@ -33,6 +33,9 @@ void Follow(const char* story, const std::vector<Step>& steps) {
     // The list of tables is asked for again when the server has taken the login.
     EXPECT_EQ(meaning.loggedIn, std::string(step.label) == "logged in: the server accepted the login")
         << story << ", step " << i;
+    // Only a loss during a round offers the player "connect again".
+    EXPECT_EQ(meaning.connectionLost, std::string(step.label).rfind("the connection was lost", 0) == 0)
+        << story << ", step " << i;
   }
 }
 
