@@ -1,6 +1,7 @@
 #include "bots/lead.h"
 
 #include <limits>
+#include <optional>
 
 namespace velmora::bots {
 namespace {
@@ -20,6 +21,35 @@ int RestCost(const Situation& s, const Move& m) {
 
 }  // namespace
 
+int LeadCost(const Situation& s, const Move& m) {
+  const PlayView& v = s.view;
+  const int key = cards::KeyRankOf(m);
+  int cost = 2 * RestCost(s, m) + key;
+  cost += 6 * m.wildCount;
+  if (cards::IsBomb(m.type) || m.type == ComboType::Rocket) cost += 40;
+  if (SpendsControl(m)) cost += 12;
+  // An opponent with one card left beats any single it can; two cards, a pair.
+  if (v.fewestOpponentCards == 1 && m.type == ComboType::Single && s.BeatenWithoutBomb(m)) cost += 60 - 2 * key;
+  if (v.fewestOpponentCards == 2 && m.type == ComboType::Pair && s.BeatenWithoutBomb(m)) cost += 30 - key;
+  // A fellow farmer with a pair left is fed a low pair.
+  if (s.farmer && v.partnerPlaysNext && v.partnerCards == 2 && m.type == ComboType::Pair) cost -= 60 - 2 * key;
+  return cost;
+}
+
+std::optional<int> AnswerCost(const Situation& s, const Move& m, int baseCost) {
+  const bool bomb = cards::IsBomb(m.type) || m.type == ComboType::Rocket;
+  cards::RankCounts rest = s.hand;
+  cards::RemoveMove(m, rest);
+  const HandPlan restPlan = PlanHand(rest);
+  // Bombs wait for an opponent close to going out or for the end of the
+  // bot's own hand.
+  if (bomb && s.view.fewestOpponentCards > 4 && restPlan.plays > 2) return std::nullopt;
+  int cost = PlanCost(restPlan) - baseCost + cards::KeyRankOf(m) / 2 + 5 * m.wildCount;
+  if (bomb) cost += 14;
+  if (SpendsControl(m)) cost += 6;
+  return cost;
+}
+
 const Move* ChooseLead(const Situation& s, std::span<const Move> moves) {
   const PlayView& v = s.view;
   // A fellow farmer with one card left, playing next, gets the lowest single.
@@ -35,16 +65,7 @@ const Move* ChooseLead(const Situation& s, std::span<const Move> moves) {
   const Move* best = nullptr;
   int bestCost = std::numeric_limits<int>::max();
   for (const Move& m : moves) {
-    const int key = cards::KeyRankOf(m);
-    int cost = 2 * RestCost(s, m) + key;
-    cost += 6 * m.wildCount;
-    if (cards::IsBomb(m.type) || m.type == ComboType::Rocket) cost += 40;
-    if (SpendsControl(m)) cost += 12;
-    // An opponent with one card left beats any single it can; two cards, a pair.
-    if (v.fewestOpponentCards == 1 && m.type == ComboType::Single && s.BeatenWithoutBomb(m)) cost += 60 - 2 * key;
-    if (v.fewestOpponentCards == 2 && m.type == ComboType::Pair && s.BeatenWithoutBomb(m)) cost += 30 - key;
-    // A fellow farmer with a pair left is fed a low pair.
-    if (s.farmer && v.partnerPlaysNext && v.partnerCards == 2 && m.type == ComboType::Pair) cost -= 60 - 2 * key;
+    const int cost = LeadCost(s, m);
     if (cost < bestCost) {
       bestCost = cost;
       best = &m;
@@ -61,18 +82,9 @@ const Move* ChooseAnswer(const Situation& s, std::span<const Move> moves) {
   const Move* best = nullptr;
   int bestCost = std::numeric_limits<int>::max();
   for (const Move& m : moves) {
-    const bool bomb = cards::IsBomb(m.type) || m.type == ComboType::Rocket;
-    cards::RankCounts rest = s.hand;
-    cards::RemoveMove(m, rest);
-    const HandPlan restPlan = PlanHand(rest);
-    // Bombs wait for an opponent close to going out or for the end of the
-    // bot's own hand.
-    if (bomb && danger > 4 && restPlan.plays > 2) continue;
-    int cost = PlanCost(restPlan) - baseCost + cards::KeyRankOf(m) / 2 + 5 * m.wildCount;
-    if (bomb) cost += 14;
-    if (SpendsControl(m)) cost += 6;
-    if (cost < bestCost) {
-      bestCost = cost;
+    const std::optional<int> cost = AnswerCost(s, m, baseCost);
+    if (cost && *cost < bestCost) {
+      bestCost = *cost;
       best = &m;
     }
   }

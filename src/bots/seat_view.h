@@ -17,6 +17,30 @@ namespace velmora::bots {
 inline constexpr int kNoSeat = -1;
 constexpr int SeatDistance(int from, int to, int seats = 3) { return ((to - from) % seats + seats) % seats; }
 
+// A pass as every seat saw it, by table seat numbers: who passed, over whose
+// play, how many cards that player held then, and the play passed over.
+struct PassSeen {
+  int seat = 0;
+  int overSeat = 0;
+  int overCards = 0;
+  cards::LastPlay over;
+};
+
+// The passes of a round, in fixed storage (later ones are dropped when full).
+class PassLog {
+ public:
+  void clear() { count_ = 0; }
+  void add(const PassSeen& pass) {
+    if (count_ < kMaxPasses) passes_[static_cast<std::size_t>(count_++)] = pass;
+  }
+  std::span<const PassSeen> passes() const { return {passes_.data(), static_cast<std::size_t>(count_)}; }
+
+ private:
+  static constexpr int kMaxPasses = 96;
+  std::array<PassSeen, kMaxPasses> passes_{};
+  int count_ = 0;
+};
+
 struct SeatFacts {
   std::span<const CardValue> hand;
   cards::WildFacts wild;
@@ -25,6 +49,10 @@ struct SeatFacts {
   std::array<int, 3> cardCounts{};    // by distance
   int landlord = kNoSeat;             // by distance; kNoSeat while nobody is
   int lastOwner = kNoSeat;            // by distance: whose play is to beat
+  // Only the searching bot reads these:
+  int seat = 0;                         // the deciding seat's table number (for `passes`)
+  std::span<const CardValue> bottom;    // the bottom cards once shown; empty before
+  std::span<const PassSeen> passes;     // the round's passes so far
 };
 
 PlayView ViewAtTurn(const SeatFacts& facts);

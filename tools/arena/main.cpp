@@ -1,10 +1,10 @@
 // velmora-arena: duplicate matches between two bot policies.
 //
-//   velmora-arena [--deals N] [--seed S] [--wild C] [--a ours|greedy] [--b ours|greedy]
+//   velmora-arena [--deals N] [--seed S] [--wild C] [--threads T] [--a LEVEL] [--b LEVEL]
 //
-// Prints the landlord's and the farmers' win rates for each way round, A's
-// points per deal with a 95 % confidence interval, and the decision time of
-// the policy "ours".
+// LEVEL is easy, normal (also "ours"), hard or greedy. Prints the landlord's
+// and the farmers' win rates for each way round, A's points per deal with a
+// 95 % confidence interval, and each bot's decision times.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +21,10 @@ using velmora::arena::PolicyNamed;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: velmora-arena [--deals N] [--seed S] [--wild 0..4] [--a ours|greedy] [--b ours|greedy]\n");
+  std::fprintf(stderr,
+               "usage: velmora-arena [--deals N] [--seed S] [--wild 0..4] [--threads T]\n"
+               "                     [--a easy|normal|hard|greedy] [--b easy|normal|hard|greedy]\n"
+               "  (\"ours\" is another name for normal)\n");
   return 2;
 }
 
@@ -41,10 +44,12 @@ int main(int argc, char** argv) {
     if (flag == "--deals") options.deals = static_cast<int>(std::strtol(value.c_str(), &end, 10));
     else if (flag == "--seed") options.seed = std::strtoull(value.c_str(), &end, 10);
     else if (flag == "--wild") options.wildCards = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+    else if (flag == "--threads") options.threads = static_cast<int>(std::strtol(value.c_str(), &end, 10));
     else if (flag == "--a") options.a = PolicyNamed(value, ok);
     else if (flag == "--b") options.b = PolicyNamed(value, ok);
     else return Usage();
-    if (!ok || (end != nullptr && *end != '\0') || options.deals < 1 || options.wildCards < 0 || options.wildCards > 4) {
+    if (!ok || (end != nullptr && *end != '\0') || options.deals < 1 || options.wildCards < 0 || options.wildCards > 4 ||
+        options.threads < 1 || options.threads > 64) {
       return Usage();
     }
   }
@@ -68,15 +73,18 @@ int main(int argc, char** argv) {
   var /= std::max<double>(1.0, static_cast<double>(r.aPointsPerDeal.size()) - 1.0);
   const double half = 1.96 * std::sqrt(var / static_cast<double>(r.aPointsPerDeal.size()));
   std::printf("  A's points per deal (six games, base 1): %+.3f +- %.3f (95 %% confidence)\n", mean, half);
-  if (!r.decisionMicros.empty()) {
-    std::vector<double>& t = r.decisionMicros;
-    std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
-    const double median = t[t.size() / 2];
-    const double most = *std::max_element(t.begin(), t.end());
-    std::printf("  ours: %zu decisions, processor time median %.1f us, max %.2f ms (wall clock max %.2f ms)\n",
-                t.size(), median, most / 1000.0, r.longestWallMicros / 1000.0);
-    std::printf("  slowest decision: %s\n", r.slowest.c_str());
-  }
+  auto timing = [](const char* side, const char* name, MatchResult::Timing& t) {
+    if (t.decisionMicros.empty()) return;
+    auto& v = t.decisionMicros;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    const double median = v[v.size() / 2];
+    const double most = *std::max_element(v.begin(), v.end());
+    std::printf("  %s (%s): %zu decisions, processor time median %.1f us, max %.2f ms (wall clock max %.2f ms)\n", side,
+                name, v.size(), median, most / 1000.0, t.longestWallMicros / 1000.0);
+    std::printf("  %s slowest decision: %s\n", side, t.slowest.c_str());
+  };
+  timing("A", a, r.aTiming);
+  timing("B", b, r.bTiming);
   if (r.refused > 0 || r.longGames > 0) {
     std::printf("  WARNING: %d plays refused by the judge, %d games unfinished\n", r.refused, r.longGames);
     return 1;

@@ -9,7 +9,9 @@
 
 namespace velmora::arena {
 
-enum class Policy { Greedy, Ours };
+// The bot levels and the greedy player (lowest single on a lead, lowest
+// answer otherwise) as a yardstick.
+enum class Policy { Greedy, Easy, Normal, Hard };
 
 Policy PolicyNamed(const std::string& name, bool& ok);
 const char* NameOf(Policy p);
@@ -18,7 +20,8 @@ struct MatchOptions {
   int deals = 1000;
   std::uint64_t seed = 1;
   int wildCards = 4;  // 0..4 wild cards in every round
-  Policy a = Policy::Ours;
+  int threads = 1;    // deals are shared out between this many threads
+  Policy a = Policy::Normal;
   Policy b = Policy::Greedy;
 };
 
@@ -27,10 +30,16 @@ struct MatchResult {
   int aLandlordGames = 0, aLandlordWins = 0;  // A as landlord against B's farmers
   int bLandlordGames = 0, bLandlordWins = 0;  // B as landlord against A's farmers
   std::vector<double> aPointsPerDeal;         // A's seats' points over a deal's six games
-  std::vector<double> decisionMicros;         // every decision of policy "ours": processor time, microseconds
-  double longestWallMicros = 0;               // the longest of them by the wall clock
-  double slowestMicros = 0;                   // the slowest decision's processor time
-  std::string slowest;                        // and its situation, as text
+  // Every decision of each side's bot (greedy's are not timed): processor
+  // time, microseconds; the longest by the wall clock; the slowest one's
+  // situation as text.
+  struct Timing {
+    std::vector<double> decisionMicros;
+    double longestWallMicros = 0;
+    double slowestMicros = 0;
+    std::string slowest;
+  };
+  Timing aTiming, bTiming;
   int refused = 0;                            // plays the judge refused (should stay 0)
   int longGames = 0;                          // games stopped by the turn guard (should stay 0)
 };
