@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "server/table/bot_driver.h"
+
 namespace velmora::server {
 namespace {
 
@@ -117,6 +119,16 @@ const std::map<std::string, Option>& optionTable() {
                                     [](ServerSettings& s) -> int& { return s.table.botFillMs; })},
       {"--bot-think-ms", number<int>("800", "a bot's delay before it acts", 0, 60'000,
                                      [](ServerSettings& s) -> int& { return s.table.botThinkMs; })},
+      {"--bot-level", {"easy|normal|hard", "normal",
+                       "how well the bots play: easy (a casual player), normal, or hard (searches the unseen "
+                       "cards; its search runs on the bot workers, off the event loop)",
+                       [](ServerSettings& s, const std::string& v) { return bots::BotLevelNamed(v, s.table.botLevel); }}},
+      {"--bot-levels", {"LEVEL,LEVEL,...", "",
+                        "bot levels taken by the tables in turn (e.g. easy,normal,hard), in place of --bot-level; "
+                        "with --calling mixed each level gets a table of every protocol",
+                        [](ServerSettings& s, const std::string& v) { return parseBotLevels(v, s.table.botLevels); }}},
+      {"--bot-workers", number<int>("1", "threads for the hard bots' searches, 1..64", 1, 64,
+                                    [](ServerSettings& s) -> int& { return s.botWorkers; })},
       {"--bot-tables", number<int>("0", "open N tables where three bots play among themselves from the start, "
                                         "for load runs",
                                    0, 10'000, [](ServerSettings& s) -> int& { return s.botTables; })},

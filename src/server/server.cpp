@@ -1,7 +1,10 @@
 #include "server/server.h"
 
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -43,6 +46,10 @@ bool isClientCommand(std::uint8_t command) {
 constexpr int kPeerLogBurst = 20;
 constexpr std::chrono::seconds kPeerLogWindow{10};
 constexpr std::chrono::milliseconds kAcceptRetry{100};
+// Searches waiting for a bot worker; one per table at most is ever waiting,
+// so this is only reached with thousands of hard tables at once.
+constexpr int kBotSearchQueue = 4096;
+constexpr int kBotSearchNice = 10;
 
 }  // namespace
 
@@ -76,8 +83,11 @@ void Server::start() {
   gamePort_ = acceptor_.local_endpoint().port();
   // With mixed calling a table of every protocol is open from the start, so
   // the table list offers each of them to choose from.
+  // ... and of every bot level when the tables take levels in turn.
+  botWorkers_ = std::make_unique<WorkerPool>(settings_.botWorkers, kBotSearchQueue);
+  const std::size_t levels = std::max<std::size_t>(1, settings_.table.botLevels.size());
   if (settings_.table.mixedCalling)
-    while (tables_.size() < static_cast<std::size_t>(kCallingKinds)) openTable();
+    while (tables_.size() < static_cast<std::size_t>(kCallingKinds) * levels) openTable();
   // Full from the start, they never have a seat for a human.
   for (int n = 0; n < settings_.botTables; ++n) openTable().fillWithBots();
   acceptNext();
@@ -94,6 +104,7 @@ void Server::stop() {
   if (stopped_) return;
   stopped_ = true;
   closing_ = true;
+  if (botWorkers_) botWorkers_->stop();
   if (http_) http_->stop();
   std::error_code ignored;
   acceptor_.close(ignored);
@@ -475,6 +486,16 @@ Account Server::takeBot() {
     std::string name = "bot-" + std::to_string(n);
     if (botsSeated_.insert(name).second) return accounts_.findOrCreate(name, true);
   }
+}
+
+bool Server::offLoop(std::function<std::function<void()>()> work) {
+  if (!botWorkers_ || stopped_) return false;
+  return botWorkers_->tryPost([&io = io_, work = std::move(work)] {
+    // The searches yield the processor to the event loop when they share it.
+    static thread_local const bool niced = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBotSearchNice) == 0;
+    (void)niced;
+    asio::post(io, work());
+  });
 }
 
 void Server::releaseBot(const std::string& name) { botsSeated_.erase(name); }

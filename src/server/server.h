@@ -22,6 +22,7 @@
 #include "server/store/account_store.h"
 #include "server/net/log_limiter.h"
 #include "server/lobby_api/login_codes.h"
+#include "server/lobby_api/worker_pool.h"
 #include "server/net/login_packet.h"
 #include "server/store/passwords.h"
 #include "server/net/player_link.h"
@@ -164,6 +165,7 @@ class Server final : private TableHost {
   void unseated(SessionId session) override;
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
   void roundEnded(int tableIndex) override;
+  bool offLoop(std::function<std::function<void()>()> work) override;
   void log(const std::string& line) override { logger_(line); }
   void logAbout(SessionId session, const std::string& line) override;
   SteadyClock::time_point now() override { return now_(); }
@@ -211,6 +213,8 @@ class Server final : private TableHost {
   std::unordered_map<std::string, int> unloggedPerAddress_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<std::string> botsSeated_;
+  // The hard bots' searches (see table/bot_driver.cpp).
+  std::unique_ptr<WorkerPool> botWorkers_;
   // Accounts whose current code was issued for one table.
   std::unordered_map<std::string, int> chosenTables_;
   std::uint64_t acceptFailures_ = 0;

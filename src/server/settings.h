@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "bots/level.h"
 
 namespace velmora::server {
 
@@ -36,6 +39,10 @@ struct TableSettings {
   int botFillMs = 1000;           // an empty seat waits this long for a human
   int botThinkMs = 800;           // a bot's pause before it acts
   int redealMs = 1500;            // pause between an abandoned calling and the new deal
+  // How well the bots play: every table at `botLevel`, or, when `botLevels`
+  // is not empty, table by table in turn through it (see botLevelOf).
+  bots::BotLevel botLevel = bots::BotLevel::Normal;
+  std::vector<bots::BotLevel> botLevels;
 };
 
 // Points needed for levels 1..40; level n is reached at levelPoints[n - 1].
@@ -93,6 +100,8 @@ struct ServerSettings {
   // Tables where three of our bots play among themselves from the start,
   // round after round, with no human ever seated (load runs and soaks).
   int botTables = 0;
+  // Threads that run the hard bots' searches off the event loop.
+  int botWorkers = 1;
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;

@@ -25,6 +25,13 @@ class RecordingHost final : public server::TableHost {
   void unseated(server::SessionId session) override { unseatedSessions.push_back(session); }
   void log(const std::string& line) override { logLines.push_back(line); }
   server::SteadyClock::time_point now() override { return server::SteadyClock::time_point(clock); }
+  // Off-loop work runs at once, or with `holdOffLoop` waits in `offLoopWork`
+  // until the test runs it.
+  bool offLoop(std::function<std::function<void()>()> work) override {
+    if (!holdOffLoop) return server::TableHost::offLoop(std::move(work));
+    offLoopWork.push_back(std::move(work));
+    return true;
+  }
 
   Account human(const std::string& name, std::int64_t coins = 10000);
   // Packets of one command that `session` received.
@@ -38,6 +45,8 @@ class RecordingHost final : public server::TableHost {
   std::vector<std::vector<server::AccountChange>> settlements;
   std::chrono::milliseconds clock{1'000'000};
   bool failSettlement = false;
+  bool holdOffLoop = false;
+  std::vector<std::function<std::function<void()>()>> offLoopWork;
 };
 
 struct TableRig {

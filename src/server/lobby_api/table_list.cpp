@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "server/table/bot_driver.h"
 #include "server/table/calling.h"
 
 namespace velmora::server {
@@ -23,7 +24,8 @@ nlohmann::json describeTables(const std::vector<std::unique_ptr<Table>>& tables,
                     {"humans", humans},
                     {"bots", seated - humans},
                     {"free", table->hasRoomForHuman() ? 3 - seated : 0},
-                    {"round", table->roundInProgress()}});
+                    {"round", table->roundInProgress()},
+                    {"bot_level", bots::NameOf(botLevelOf(table->id(), settings))}});
   }
   return nlohmann::json{{"tables", std::move(list)}};
 }

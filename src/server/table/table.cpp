@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "bots/policy.h"
+#include "bots/random_mix.h"
+#include "server/table/bot_driver.h"
 #include "server/table/packets.h"
 #include "server/table/play_judge.h"
 #include "wire/commands.h"
@@ -21,7 +23,13 @@ constexpr std::uint8_t kPlay = 2;
 }  // namespace
 
 Table::Table(int id, const TableSettings& settings, Scheduler& scheduler, TableHost& host, std::uint64_t seed)
-    : id_(id), settings_(settings), scheduler_(scheduler), host_(host), random_(seed) {
+    : id_(id),
+      settings_(settings),
+      scheduler_(scheduler),
+      host_(host),
+      random_(seed),
+      botLevel_(botLevelOf(id, settings)),
+      botSeed_(bots::Mix64(seed ^ 0xB07ull)) {
   calling_ = makeCallingProtocol(callingKindOf(id, settings_), *this, settings_);
 }
 
@@ -219,6 +227,7 @@ void Table::clearRound() {
   lastOwner_ = -1;
   last_ = cards::LastPlay{};
   played_.clear();
+  passes_.clear();
   softBombs_ = 0;
   hardBombs_ = 0;
 }
@@ -281,6 +290,7 @@ void Table::abandonCalling() {
 void Table::startTurn(int seat) {
   cancelTurnTimers();
   turn_ = seat;
+  ++turnSerial_;
   turnTimer_ = scheduler_.after(playClock(seat), [this, seat] {
     turnTimer_ = 0;
     onTurnClock(seat);
@@ -352,28 +362,6 @@ void Table::actForSilentPlayer(int seat) {
   if (v.accepted) applyPlay(seat, v.play.type, std::span(v.play.cards.data(), v.play.count), v.play.reading);
 }
 
-void Table::botPlays(int seat) {
-  // The bot knows what its seat would: its hand, the plays, the counts, the
-  // landlord; never another seat's cards.
-  bots::SeatFacts facts;
-  facts.hand = hand(seat);
-  facts.wild = wild_;
-  facts.last = last_;
-  facts.played = played_.cards();
-  for (int other = 0; other < 3; ++other) facts.cardCounts[bots::SeatDistance(seat, other)] = seats_[other].count;
-  if (landlord_ >= 0) facts.landlord = bots::SeatDistance(seat, landlord_);
-  if (lastOwner_ >= 0) facts.lastOwner = bots::SeatDistance(seat, lastOwner_);
-  const bots::PlayView view = bots::ViewAtTurn(facts);
-  bots::PlayChoice choice = bots::ChooseBestPlay(view);
-  if (choice.pass) {
-    actForSilentPlayer(seat);
-    return;
-  }
-  Verdict v = judgeChoice(choice.type, std::span(choice.cards.data(), choice.count), hand(seat), wild_, last_);
-  if (v.accepted) applyPlay(seat, v.play.type, std::span(v.play.cards.data(), v.play.count), v.play.reading);
-  else actForSilentPlayer(seat);
-}
-
 void Table::applyPlay(int seat, cards::ComboType type, std::span<const cards::CardValue> played,
                       const cards::Reading& reading) {
   cancelTurnTimers();
@@ -403,6 +391,7 @@ void Table::applyPlay(int seat, cards::ComboType type, std::span<const cards::Ca
 
 void Table::applyPass(int seat) {
   cancelTurnTimers();
+  if (lastOwner_ >= 0 && lastOwner_ != seat) passes_.add({seat, lastOwner_, seats_[lastOwner_].count, last_});
   const int next = nextSeat(seat);
   const bool newTrick = next == lastOwner_;
   if (newTrick) last_ = cards::LastPlay{};

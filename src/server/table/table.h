@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +55,14 @@ class TableHost {
   // The round has ended, settled or abandoned (called from inside the
   // table's action: the host must not re-enter the table from here).
   virtual void roundEnded(int table) { (void)table; }
+  // Runs `work` where it cannot hold up the event loop (a bot's search), then
+  // the continuation it returns back on the loop; false when it cannot take
+  // the work now. Here both run at once, in place: the server hands the work
+  // to its bot workers.
+  virtual bool offLoop(std::function<std::function<void()>()> work) {
+    work()();
+    return true;
+  }
 };
 
 enum class Phase : std::uint8_t { Waiting, Calling, Playing };
@@ -142,6 +151,7 @@ class Table final : private CallingTable {
   void applyPass(int seat);
   void actForSilentPlayer(int seat);
   void botPlays(int seat);
+  void botChose(int seat, const bots::PlayChoice& choice);
   void settle(int winner);
   void checkCoins();
   void abandonRound(int leaverSeat);
@@ -172,6 +182,13 @@ class Table final : private CallingTable {
   int lastOwner_ = -1;
   cards::LastPlay last_;
   bots::PlayedCards played_;
+  bots::PassLog passes_;
+  bots::BotLevel botLevel_;
+  std::uint64_t botSeed_;
+  // Counts the turns: a search that comes back after its turn is over is dropped.
+  std::uint64_t turnSerial_ = 0;
+  // Held while the table exists; a search's answer checks it on the loop.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   int softBombs_ = 0;
   int hardBombs_ = 0;
   TimerId turnTimer_ = 0;
