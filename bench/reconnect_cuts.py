@@ -39,6 +39,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -65,6 +66,12 @@ def login_packet(account, code, tag=None):
 
 def seat_code(api, account):
     body = json.dumps({"account": account, "password": "password-of-" + account}).encode()
+    try:  # the account first; one that exists already is fine
+        urllib.request.urlopen(urllib.request.Request(f"http://{api}/api/account", data=body, method="POST",
+                                                      headers={"Content-Type": "application/json"}), timeout=30)
+    except urllib.error.HTTPError as refusal:
+        if refusal.code != 409:
+            raise
     request = urllib.request.Request(f"http://{api}/api/seat", data=body, method="POST",
                                      headers={"Content-Type": "application/json"})
     with urllib.request.urlopen(request, timeout=30) as answer:
@@ -266,7 +273,7 @@ def main():
     server = subprocess.Popen(
         [os.path.join(args.bin_dir, "velmora-server"), "--listen", "127.0.0.1:0", "--lobby-api", "127.0.0.1:0",
          "--data", work, "--bot-fill-ms", "0", "--bot-think-ms", "0", "--password-cost", "low",
-         "--seed", str(args.seed)],
+         "--new-accounts-per-hour", "100000", "--new-accounts-per-minute", "100000", "--seed", str(args.seed)],
         stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
     try:
         game = api = None

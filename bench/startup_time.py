@@ -30,7 +30,8 @@ def main():
     bin_dir = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     work = tempfile.mkdtemp(prefix="velmora-startup-")
-    server, _, api = start_server(bin_dir, work, "--password-cost", "low", "--bot-fill-ms", "3600000")
+    server, _, api = start_server(bin_dir, work, "--password-cost", "low", "--bot-fill-ms", "3600000",
+                                 "--new-accounts-per-hour", "100000")
     log = open(os.path.join(work, "clients.log"), "w")
     shown, seated = [], []
     try:

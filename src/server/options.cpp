@@ -158,6 +158,21 @@ const std::map<std::string, Option>& optionTable() {
                    [](ServerSettings& s) -> int& { return s.httpConnectionsPerAddress; })},
       {"--api-connections", number<int>("1024", "open lobby API connections in all; more are closed at once", 1,
                                         1'000'000, [](ServerSettings& s) -> int& { return s.httpConnections; })},
+      {"--new-accounts-per-hour",
+       number<int>("5", "accounts one address may create within an hour (each gets the start grant); more are "
+                        "refused with 429",
+                   0, 1'000'000, [](ServerSettings& s) -> int& { return s.newAccountsPerAddressPerHour; })},
+      {"--new-accounts-per-minute",
+       number<int>("60", "accounts that may be created within a minute, from every address together", 0, 1'000'000,
+                   [](ServerSettings& s) -> int& { return s.newAccountsPerMinute; })},
+      {"--lobby-tls-cert", {"FILE", "", "certificate chain (PEM) of the lobby API: with --lobby-tls-key it serves "
+                                        "HTTPS only, TLS 1.2 or newer",
+                            [](ServerSettings& s, const std::string& v) { s.lobbyTlsCert = v; return isFileName(v); }}},
+      {"--lobby-tls-key", {"FILE", "", "private key (PEM) of --lobby-tls-cert",
+                           [](ServerSettings& s, const std::string& v) { s.lobbyTlsKey = v; return isFileName(v); }}},
+      {"--lobby-insecure", toggle("serve the lobby API as plain HTTP on an address that is not loopback (passwords "
+                                  "cross the network in clear; a warning at start)",
+                                  [](ServerSettings& s) -> bool& { return s.lobbyInsecure; })},
       {"--password-cost", {"standard|low", "standard",
                            "argon2id cost of new and checked passwords: standard (19 MiB, 2 passes) "
                            "or low (libsodium's minimum, for load runs on a test machine only)",

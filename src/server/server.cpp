@@ -70,7 +70,8 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       acceptRetry_(io),
       peerLog_(kPeerLogBurst, kPeerLogWindow),
       failedPasswords_(settings_.failedPasswordsPerAccount, settings_.failedPasswordsPerAddress,
-                       std::chrono::seconds(settings_.failedPasswordWindowSeconds)) {}
+                       std::chrono::seconds(settings_.failedPasswordWindowSeconds)),
+      newAccounts_(settings_.newAccountsPerAddressPerHour, settings_.newAccountsPerMinute) {}
 
 Server::~Server() { stop(); }
 
@@ -97,7 +98,7 @@ void Server::start() {
 
 std::string Server::listeningLine() const {
   return "velmora-server: listening on " + settings_.listenHost + ":" + std::to_string(gamePort_) + ", lobby api on " +
-         settings_.lobbyHost + ":" + std::to_string(lobbyPort_);
+         settings_.lobbyHost + ":" + std::to_string(lobbyPort_) + (lobbyScheme_ == "https" ? " (https)" : "");
 }
 
 void Server::stop() {

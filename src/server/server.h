@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "server/store/account_store.h"
 #include "server/net/log_limiter.h"
 #include "server/lobby_api/login_codes.h"
+#include "server/lobby_api/new_accounts.h"
 #include "server/lobby_api/worker_pool.h"
 #include "server/net/login_packet.h"
 #include "server/store/passwords.h"
@@ -52,6 +54,11 @@ struct SeatAnswer {
   int table = -1;       // watch requests: the table and the watched seat
   int seatMask = 0;
 };
+
+// Why the lobby API may not be served as configured (TLS files not both
+// given, or plain HTTP on an address that is not loopback without
+// --lobby-insecure), or nothing.
+std::optional<std::string> lobbyTransportProblem(const ServerSettings& settings);
 
 // Results of command 29, the answer to a reconnect login.
 inline constexpr std::uint8_t kReconnectAccepted = 1;
@@ -112,6 +119,9 @@ class Server final : private TableHost {
   // The password check shared by the seat and watch requests; status 200
   // when the account may have a code.
   SeatAnswer checkPassword(const std::string& account, const std::string& password, const std::string& address);
+  // A hash no password matches, checked against for an unknown account so
+  // that its answer takes as long as a wrong password's.
+  const std::string& decoyHash();
   void onPacket(Session& session, const wire::Packet& packet);
   void onLogin(Session& session, const wire::Packet& packet);
   void refuseLogin(Session& session, std::uint8_t result, const std::string& why);
@@ -154,6 +164,9 @@ class Server final : private TableHost {
   HttpResponse seatRoute(const HttpRequest& request);
   HttpResponse tablesRoute(const HttpRequest& request);
   HttpResponse watchRoute(const HttpRequest& request);
+  // lobby_api/accounts_api.cpp: creating an account, and its profile
+  HttpResponse accountRoute(const HttpRequest& request);
+  HttpResponse meRoute(const HttpRequest& request);
 
   // TableHost
   void deliver(SessionId session, const wire::Packet& packet) override;
@@ -182,11 +195,17 @@ class Server final : private TableHost {
   asio::steady_timer acceptRetry_;
   LogLimiter peerLog_;
   FailedPasswords failedPasswords_;
+  NewAccountLimits newAccounts_;
+  std::atomic<std::uint64_t> accountsCreated_{0};
+  std::atomic<std::uint64_t> accountsRefused_{0};
+  std::once_flag decoyOnce_;
+  std::string decoyHash_;
   std::unique_ptr<HttpServer> http_;
   // Set when the server stops: the HTTP workers waiting for the loop give up.
   std::atomic<bool> closing_{false};
   std::uint16_t gamePort_ = 0;
   std::uint16_t lobbyPort_ = 0;
+  std::string lobbyScheme_ = "http";
   std::uint64_t nextSessionId_ = 1;
   LinkId nextLinkId_ = 1;
   std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;

@@ -89,6 +89,11 @@ struct ServerSettings {
   int httpWriteMs = 5000;
   int httpConnectionsPerAddress = 32;
   int httpConnections = 1024;
+  // HTTPS for the lobby API: both files, PEM. Without them the API is plain
+  // HTTP, which is served only on a loopback address unless lobbyInsecure.
+  std::string lobbyTlsCert;
+  std::string lobbyTlsKey;
+  bool lobbyInsecure = false;
   // Argon2id cost of the account passwords: libsodium's minimum instead of
   // the standard cost, for tests and load runs only (--password-cost low).
   bool cheapPasswordHashing = false;
@@ -97,6 +102,10 @@ struct ServerSettings {
   int failedPasswordsPerAccount = 5;
   int failedPasswordsPerAddress = 20;
   int failedPasswordWindowSeconds = 60;
+  // New accounts (each carries the start grant) from one address within an
+  // hour, and in all within a minute; beyond them creation is refused (429).
+  int newAccountsPerAddressPerHour = 5;
+  int newAccountsPerMinute = 60;
   // Tables where three of our bots play among themselves from the start,
   // round after round, with no human ever seated (load runs and soaks).
   int botTables = 0;

@@ -145,6 +145,8 @@ class ChatRelay : public ::testing::Test {
       clients.push_back(std::make_unique<BridgedClient>(account));
       httplib::Client api(server->apiHost, server->apiPort);
       const nlohmann::json request = {{"account", account}, {"password", "pw-" + std::string(account)}};
+      auto created = api.Post("/api/account", request.dump(), "application/json");
+      ASSERT_TRUE(created && created->status == 201) << "no account " << account;
       auto answer = api.Post("/api/seat", request.dump(), "application/json");
       ASSERT_TRUE(answer && answer->status == 200) << "no seat for " << account;
       const auto seat = nlohmann::json::parse(answer->body);

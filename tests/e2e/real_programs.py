@@ -7,6 +7,7 @@ import re
 import subprocess
 import sys
 import time
+import urllib.error
 import urllib.request
 
 RECEIVED, SENT = "接收指令", "发送指令"
@@ -37,8 +38,24 @@ def start_server(bin_dir, work, *options):
     return process, None, None
 
 
+def create_account(api, account, password):
+    """Creates ACCOUNT through the lobby API; one that exists already (409)
+    is fine."""
+    body = json.dumps({"account": account, "password": password}).encode()
+    request = urllib.request.Request(f"http://{api}/api/account", data=body, method="POST",
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, timeout=30):
+            pass
+    except urllib.error.HTTPError as refusal:
+        if refusal.code != 409:
+            raise
+
+
 def seat(api, account, password):
-    """A seat for ACCOUNT from the lobby API: the code, host, port and caption."""
+    """A seat for ACCOUNT from the lobby API (created first if need be): the
+    code, host, port and caption."""
+    create_account(api, account, password)
     body = json.dumps({"account": account, "password": password}).encode()
     request = urllib.request.Request(f"http://{api}/api/seat", data=body, method="POST",
                                      headers={"Content-Type": "application/json"})

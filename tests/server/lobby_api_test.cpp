@@ -39,17 +39,45 @@ class LobbyApiTest : public ::testing::Test {
   std::unique_ptr<RunningServer> server;
 };
 
-TEST_F(LobbyApiTest, TheFirstRequestSetsThePasswordAndLaterOnesMustMatchIt) {
+TEST_F(LobbyApiTest, AnAccountIsCreatedOnceAndSeatedWithItsPassword) {
   startServer();
   const auto port = server->lobbyPort();
   const std::string password = "correct horse";
-  EXPECT_FALSE(seatCode(port, "alice", password).empty()) << "a new account takes this password";
-  EXPECT_FALSE(seatCode(port, "alice", password).empty()) << "and accepts it again";
-  expectRefused(requestSeat(port, seatBody("alice", "wrong horse")), 403, "wrong password");
-  expectRefused(requestSeat(port, seatBody("alice", std::nullopt)), 400, "password");
-  expectRefused(requestSeat(port, seatBody("alice", "")), 400, "password");
-  expectRefused(requestSeat(port, seatBody("newbie", "short")), 400, "8..128");
-  expectRefused(requestSeat(port, seatBody("newbie", std::string(129, 'x'))), 400, "8..128");
+  // A seat for a name nobody created fails exactly like a wrong password,
+  // and creates nothing.
+  const SeatReply unknown = requestSeat(port, seatBody("alice", password));
+  expectRefused(unknown, 403, "wrong account or password");
+  server->onLoop([](server::Server& s) { EXPECT_FALSE(s.accounts().find("alice")); });
+
+  auto created = postJson(port, "/api/account", seatBody("alice", password));
+  EXPECT_EQ(created.status, 201) << created.body;
+  EXPECT_EQ(nlohmann::json::parse(created.body, nullptr, false), (nlohmann::json{{"account", "alice"}}));
+  expectRefused(postJson(port, "/api/account", seatBody("alice", "another password")), 409, "exists");
+  EXPECT_FALSE(seatCode(port, "alice", password).empty()) << "the password it was created with";
+  const SeatReply wrong = requestSeat(port, seatBody("alice", "wrong horse"));
+  expectRefused(wrong, 403, "wrong account or password");
+  EXPECT_EQ(wrong.body, unknown.body);
+
+  struct Case {
+    const char* path;
+    std::string body;
+    int status;
+    const char* errorPart;
+  };
+  const Case refusals[] = {
+      {"/api/seat", seatBody("alice", std::nullopt), 400, "password"},
+      {"/api/seat", seatBody("alice", ""), 400, "password"},
+      {"/api/account", seatBody("newbie", "short"), 400, "8..128"},
+      {"/api/account", seatBody("newbie", std::string(129, 'x')), 400, "8..128"},
+      {"/api/account", seatBody("bot-7", "a good password"), 403, "server's bots"},
+      {"/api/account", seatBody("a b", "a good password"), 400, "letters"},
+      {"/api/account", "{\"account\":", 400, "expected"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.body);
+    expectRefused(postJson(port, c.path, c.body), c.status, c.errorPart);
+  }
+  server->onLoop([](server::Server& s) { EXPECT_FALSE(s.accounts().find("newbie")); });
 
   // The code of a seat with the right password logs in.
   TestClient client(server->gamePort());
@@ -92,6 +120,45 @@ TEST_F(LobbyApiTest, WrongPasswordsAreLimitedPerAccountAndPerAddress) {
   EXPECT_FALSE(seatCode(port, "amy").empty()) << "the window has passed";
 }
 
+TEST_F(LobbyApiTest, NewAccountsAreLimitedPerAddressAndInTotal) {
+  auto settings = testSettings();
+  settings.newAccountsPerAddressPerHour = 3;
+  settings.newAccountsPerMinute = 5;
+  startServer(settings);
+  const auto port = server->lobbyPort();
+  auto create = [&](const std::string& name, const std::string& from) {
+    return postJson(port, "/api/account", seatBody(name, passwordOf(name)), from);
+  };
+  for (const char* name : {"a1", "a2", "a3"}) EXPECT_EQ(create(name, "127.0.0.1").status, 201) << name;
+  expectRefused(create("a4", "127.0.0.1"), 429, "from your address");
+  EXPECT_EQ(create("a1", "127.0.0.1").status, 409) << "an existing name is not counted against the address";
+  for (const char* name : {"b1", "b2"}) EXPECT_EQ(create(name, "127.0.0.2").status, 201) << name;
+  expectRefused(create("c1", "127.0.0.3"), 429, "in the last minute");
+  server->onLoop([](server::Server& s) {
+    EXPECT_FALSE(s.accounts().find("a4"));
+    EXPECT_FALSE(s.accounts().find("c1"));
+  });
+
+  server->advanceClock(std::chrono::seconds(61));
+  EXPECT_EQ(create("c1", "127.0.0.3").status, 201) << "the minute has passed";
+  expectRefused(create("a4", "127.0.0.1"), 429, "from your address");
+  server->advanceClock(std::chrono::minutes(60));
+  EXPECT_EQ(create("a4", "127.0.0.1").status, 201) << "the hour has passed";
+}
+
+TEST_F(LobbyApiTest, MeAnswersTheAccountsProfileForItsPassword) {
+  startServer();
+  const auto port = server->lobbyPort();
+  ASSERT_EQ(createAccount(port, "dora", passwordOf("dora")), 201);
+  auto me = postJson(port, "/api/me", seatBody("dora", passwordOf("dora")));
+  ASSERT_EQ(me.status, 200) << me.body;
+  auto body = nlohmann::json::parse(me.body, nullptr, false);
+  EXPECT_EQ(body, (nlohmann::json{{"account", "dora"}, {"nickname", "dora"}, {"coins", 10000}, {"level", 1},
+                                  {"rounds", 0}, {"wins", 0}}));
+  expectRefused(postJson(port, "/api/me", seatBody("dora", "not doras password")), 403, "wrong account or password");
+  expectRefused(postJson(port, "/api/me", seatBody("nobody", "some password")), 403, "wrong account or password");
+}
+
 TEST_F(LobbyApiTest, BotNamesAreRefusedWithTheReason) {
   startServer();
   expectRefused(requestSeat(server->lobbyPort(), seatBody("bot-1", "a good password")), 403, "server's bots");
@@ -121,6 +188,7 @@ TEST_F(LobbyApiTest, TheAnswerNamesThePublicHost) {
   }
   // And the answer carries it.
   startServer();
+  ASSERT_EQ(createAccount(server->lobbyPort(), "alice", passwordOf("alice")), 201);
   auto reply = requestSeat(server->lobbyPort(), seatBody("alice", passwordOf("alice")));
   ASSERT_EQ(reply.status, 200);
   EXPECT_EQ(nlohmann::json::parse(reply.body)["host"], "127.0.0.1");

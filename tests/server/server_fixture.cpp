@@ -71,6 +71,9 @@ server::ServerSettings testSettings() {
   s.table.botThinkMs = 0;
   s.table.redealMs = 0;
   s.cheapPasswordHashing = true;
+  // Tests make many accounts from one address; the limits have their own test.
+  s.newAccountsPerAddressPerHour = 1'000'000;
+  s.newAccountsPerMinute = 1'000'000;
   return s;
 }
 

@@ -93,6 +93,7 @@ TEST(TableList, OneProtocolOpensTablesOnlyAsPlayersCome) {
 }
 
 SeatReply seatAt(std::uint16_t lobbyPort, const std::string& account, const nlohmann::json& table) {
+  createAccount(lobbyPort, account, passwordOf(account));
   return requestSeat(lobbyPort,
                      nlohmann::json{{"account", account}, {"password", passwordOf(account)}, {"table", table}}.dump());
 }

@@ -69,7 +69,13 @@ std::string seatCode(std::uint16_t lobbyPort, const std::string& account) {
   return seatCode(lobbyPort, account, passwordOf(account));
 }
 
+int createAccount(std::uint16_t lobbyPort, const std::string& account, const std::string& password) {
+  return postJson(lobbyPort, "/api/account", nlohmann::json{{"account", account}, {"password", password}}.dump()).status;
+}
+
 std::string seatCode(std::uint16_t lobbyPort, const std::string& account, const std::string& password) {
+  const int created = createAccount(lobbyPort, account, password);
+  if (created != 201 && created != 409) return "";
   SeatReply reply = requestSeat(lobbyPort, nlohmann::json{{"account", account}, {"password", password}}.dump());
   if (reply.status != 200) return "";
   auto body = nlohmann::json::parse(reply.body, nullptr, false);

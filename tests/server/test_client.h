@@ -21,7 +21,10 @@ using namespace std::chrono_literals;
 Packet loginPacket(const std::string& account, const std::string& code);
 // The password the tests give an account unless they say otherwise.
 std::string passwordOf(const std::string& account);
-// Asks the lobby API for a seat; returns the code ("" on failure).
+// POST /api/account: the status (201 created, 409 exists, ...).
+int createAccount(std::uint16_t lobbyPort, const std::string& account, const std::string& password);
+// Asks the lobby API for a seat, creating the account first if need be;
+// returns the code ("" on failure).
 std::string seatCode(std::uint16_t lobbyPort, const std::string& account);
 std::string seatCode(std::uint16_t lobbyPort, const std::string& account, const std::string& password);
 

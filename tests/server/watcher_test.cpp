@@ -16,7 +16,11 @@
 namespace velmora::testing {
 namespace {
 
+// Creates the account first (if the body names one with a password).
 SeatReply requestWatch(std::uint16_t lobbyPort, const nlohmann::json& body) {
+  if (body.contains("account") && body["account"].is_string() && body.contains("password") &&
+      body["password"].is_string())
+    createAccount(lobbyPort, body["account"], body["password"]);
   httplib::Client http("127.0.0.1", lobbyPort);
   http.set_connection_timeout(3);
   http.set_read_timeout(5);
@@ -99,11 +103,14 @@ TEST_F(Watching, TheWatchRequestAnswersLikeASeatRequestWithTheWatchedSeat) {
   };
   auto badSeat = watchBody("erin", 0);
   badSeat["seat"] = 3;
+  auto seatZero = watchBody("erin", 0);
+  seatZero["seat"] = 0;  // leaving the choice to the server is done by leaving "seat" out
   auto wrongPassword = watchBody("carol", 0);
   wrongPassword["password"] = "not-carols-password";
   const Case cases[] = {
       {watchBody("erin", 7), 404},
       {badSeat, 400},
+      {seatZero, 400},
       {watchBody("alice", 0), 409},  // at a table already
       {wrongPassword, 403},
       {nlohmann::json{{"account", "erin"}, {"password", passwordOf("erin")}}, 400},

@@ -150,6 +150,12 @@ int main(int argc, char** argv) {
     const std::string account = "load" + std::to_string(i);
     const std::string body =
         nlohmann::json{{"account", account}, {"password", "load-password-" + std::to_string(i)}}.dump();
+    // The account first (one that exists already answers 409): start the
+    // server with --new-accounts-per-hour and --new-accounts-per-minute
+    // above the connections.
+    auto created = http.Post("/api/account", body, "application/json");
+    if (created && created->status != 201 && created->status != 409)
+      std::cerr << "velmora-loadgen: account " << account << " refused with " << created->status << "\n";
     auto res = http.Post("/api/seat", body, "application/json");
     std::string code;
     if (res && res->status == 200) code = nlohmann::json::parse(res->body)["code"].get<std::string>();

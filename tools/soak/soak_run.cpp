@@ -94,12 +94,29 @@ void SoakRun::start() {
 
 void SoakRun::seat(Slot& slot) {
   slot.seating = true;
-  QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/seat").arg(o_.apiPort)));
-  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-  QJsonObject body{{"account", QString::fromStdString(account(slot))},
-                   {"password", QString::fromStdString("password-of-" + account(slot))}};
-  QNetworkReply* reply = http_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  const QJsonObject body{{"account", QString::fromStdString(account(slot))},
+                         {"password", QString::fromStdString("password-of-" + account(slot))}};
+  auto post = [this, body](const char* path) {
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(o_.apiPort).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    return http_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  };
   const std::size_t index = static_cast<std::size_t>(slot.number);
+  // The account first (409 once it exists: a client seated again), then the seat.
+  QNetworkReply* creation = post("/api/account");
+  QObject::connect(creation, &QNetworkReply::finished, [this, creation, index, post] {
+    creation->deleteLater();
+    const int status = creation->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 201 && status != 409) {
+      ++seatFailures_;
+      QTimer::singleShot(kSeatRetryMs, &watchTimer_, [this, index] { seat(slots_[index]); });
+      return;
+    }
+    seatRequest(index, post("/api/seat"));
+  });
+}
+
+void SoakRun::seatRequest(std::size_t index, QNetworkReply* reply) {
   QObject::connect(reply, &QNetworkReply::finished, [this, reply, index] {
     reply->deleteLater();
     Slot& s = slots_[index];

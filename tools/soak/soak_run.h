@@ -55,6 +55,7 @@ class SoakRun {
     bool seating = false;
   };
   void seat(Slot& slot);
+  void seatRequest(std::size_t index, QNetworkReply* reply);
   void seated(Slot& slot, const QByteArray& answer);
   void cutOne();
   void watch();

@@ -4,6 +4,8 @@
 // touches accounts and codes to the event loop.
 #include "server/server.h"
 
+#include <sys/random.h>
+
 #include <nlohmann/json.hpp>
 
 #include "server/lobby_api/http_layer.h"
@@ -61,31 +63,60 @@ SeatAnswer Server::checkPassword(const std::string& account, const std::string& 
   if (failedPasswords_.blocked(account, address, now_()))
     return {429, "too many wrong passwords; try again later", ""};
   try {
-    auto stored = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
+    struct Stored {
+      bool exists = false;
+      std::optional<std::string> hash;
+    };
+    auto stored = onLoop<Stored>([this, account] {
+      if (!accounts_.find(account)) return Stored{};
+      return Stored{true, accounts_.passwordHash(account)};
+    });
     if (!stored) return {503, "server busy", ""};
-    if (!*stored) {
-      // A new account: this request's password becomes its password, unless
-      // another request set one first.
+    if (!stored->exists) {
+      // No such account: answered exactly like a wrong password, after as
+      // much work, so that the answer does not tell which names exist.
+      passwordMatches(decoyHash(), password);
+      failedPasswords_.record(account, address, now_());
+      asio::post(io_, [this, account, address] { logFrom(address, "no account " + account + " (from " + address + ")"); });
+      return {403, "wrong account or password", ""};
+    }
+    if (!stored->hash) {
+      // An account from before passwords: this request's password becomes
+      // its password, unless another request set one first.
       auto hash = hashPassword(password, settings_.cheapPasswordHashing);
       if (!hash) return {503, "server busy", ""};
       auto set = onLoop<bool>([this, account, h = *hash] {
         const bool won = accounts_.setPasswordIfNone(account, h);
-        if (won) log("account " + account + " created with its password");
+        if (won) log("account " + account + " takes its first password");
         return won;
       });
       if (!set) return {503, "server busy", ""};
-      if (!*set) stored = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
-      if (!stored) return {503, "server busy", ""};
+      if (!*set) {
+        auto again = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
+        if (!again) return {503, "server busy", ""};
+        stored->hash = *again;
+      }
     }
-    if (*stored && !passwordMatches(**stored, password)) {
+    if (stored->hash && !passwordMatches(*stored->hash, password)) {
       failedPasswords_.record(account, address, now_());
       asio::post(io_, [this, account, address] { logFrom(address, "wrong password for " + account + " from " + address); });
-      return {403, "wrong password", ""};
+      return {403, "wrong account or password", ""};
     }
     return {200, "", ""};
   } catch (const std::exception&) {
     return {500, "account store failed", ""};
   }
+}
+
+const std::string& Server::decoyHash() {
+  // A hash of a password nobody has, checked against for unknown accounts.
+  std::call_once(decoyOnce_, [this] {
+    std::string secret(32, 'x');
+    if (getrandom(secret.data(), secret.size(), 0) != static_cast<ssize_t>(secret.size()))
+      secret = std::to_string(SteadyClock::now().time_since_epoch().count());
+    decoyHash_ = hashPassword(secret, settings_.cheapPasswordHashing).value_or(std::string());
+  });
+  return decoyHash_;
 }
 
 HttpResponse Server::seatRoute(const HttpRequest& request) {
@@ -121,9 +152,12 @@ HttpResponse Server::watchRoute(const HttpRequest& request) {
   if (!wellFormed)
     return httpError(400, "expected {\"account\":\"name\",\"password\":\"secret\",\"table\":N[,\"seat\":1|2|4]}");
   const auto table = body["table"].get<std::int64_t>();
-  const auto seat = body.contains("seat") ? body["seat"].get<std::int64_t>() : 0;
-  if (table < 0 || table > INT32_MAX || seat < 0 || seat > 4)
-    return httpError(table < 0 || table > INT32_MAX ? 404 : 400, "no such table or seat");
+  if (table < 0 || table > INT32_MAX) return httpError(404, "no such table");
+  std::int64_t seat = 0;  // none asked for: the server chooses
+  if (body.contains("seat")) {
+    seat = body["seat"].get<std::int64_t>();
+    if (seat != 1 && seat != 2 && seat != 4) return httpError(400, "\"seat\" is the watched seat's mask: 1, 2 or 4");
+  }
   SeatAnswer answer = watchRequest(stringField(body, "account"), stringField(body, "password"), static_cast<int>(table),
                                    static_cast<int>(seat), request.remoteAddress);
   if (answer.status != 200) return httpError(answer.status, answer.error);
@@ -133,6 +167,16 @@ HttpResponse Server::watchRoute(const HttpRequest& request) {
                     {"code", answer.code},
                     {"table", answer.table},
                     {"seat", answer.seatMask}});
+}
+
+std::optional<std::string> lobbyTransportProblem(const ServerSettings& settings) {
+  if (settings.lobbyTlsCert.empty() != settings.lobbyTlsKey.empty())
+    return std::string("--lobby-tls-cert and --lobby-tls-key go together");
+  if (settings.lobbyTlsCert.empty() && !settings.lobbyInsecure && !isLoopbackHost(settings.lobbyHost))
+    return "the lobby API would carry passwords in clear on " + settings.lobbyHost +
+           ", which is not a loopback address: give it --lobby-tls-cert and --lobby-tls-key (HTTPS), or "
+           "--lobby-insecure to allow plain HTTP there";
+  return std::nullopt;
 }
 
 HttpLimits Server::httpLimits() const {
@@ -156,7 +200,16 @@ void Server::startLobbyApi() {
   routes.add("POST", "/api/seat", [this](const HttpRequest& r) { return seatRoute(r); });
   routes.add("GET", "/api/tables", [this](const HttpRequest& r) { return tablesRoute(r); });
   routes.add("POST", "/api/watch", [this](const HttpRequest& r) { return watchRoute(r); });
-  lobbyPort_ = http_->listen(settings_.lobbyHost, settings_.lobbyPort, std::move(routes));
+  routes.add("POST", "/api/account", [this](const HttpRequest& r) { return accountRoute(r); });
+  routes.add("POST", "/api/me", [this](const HttpRequest& r) { return meRoute(r); });
+  if (auto problem = lobbyTransportProblem(settings_)) throw std::runtime_error(*problem);
+  std::optional<TlsFiles> tls;
+  if (!settings_.lobbyTlsCert.empty()) tls = TlsFiles{settings_.lobbyTlsCert, settings_.lobbyTlsKey};
+  else if (!isLoopbackHost(settings_.lobbyHost))
+    log("warning: the lobby API serves plain HTTP on " + settings_.lobbyHost +
+        " (--lobby-insecure): passwords cross the network in clear; give it --lobby-tls-cert and --lobby-tls-key");
+  lobbyPort_ = http_->listen(settings_.lobbyHost, settings_.lobbyPort, std::move(routes), tls);
+  lobbyScheme_ = tls ? "https" : "http";
   http_->start();
 }
 
