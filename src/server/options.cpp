@@ -173,6 +173,13 @@ const std::map<std::string, Option>& optionTable() {
       {"--lobby-insecure", toggle("serve the lobby API as plain HTTP on an address that is not loopback (passwords "
                                   "cross the network in clear; a warning at start)",
                                   [](ServerSettings& s) -> bool& { return s.lobbyInsecure; })},
+      {"--max-logins-per-address",
+       number<int>("64", "logged-in connections (players and spectators) one address may have, 0 = no limit", 0,
+                   1'000'000, [](ServerSettings& s) -> int& { return s.maxLoginsPerAddress; })},
+      {"--descriptor-reserve",
+       number<int>("64", "descriptors kept for players' logins and the lobby API: spectators are refused once only "
+                         "these are left",
+                   0, 100'000, [](ServerSettings& s) -> int& { return s.descriptorReserve; })},
       {"--password-cost", {"standard|low", "standard",
                            "argon2id cost of new and checked passwords: standard (19 MiB, 2 passes) "
                            "or low (libsodium's minimum, for load runs on a test machine only)",

@@ -125,6 +125,7 @@ void Server::onReconnectLogin(Session& session, const LoginRequest& login) {
   link.connection = session.id();
   session.link = link.id;
   forgetUnlogged(session);
+  countLoggedIn(session);
   session.send(reconnectResult(kReconnectAccepted));
   session.sendReplay(*missed);
   log(link.account + " reconnected on connection " + std::to_string(session.id()) + " at table " +

@@ -10,6 +10,7 @@
 
 #include "server/lobby_api/http_layer.h"
 #include "server/table/packets.h"
+#include "server/table/seat_coins.h"
 #include "wire/commands.h"
 #include "wire/text.h"
 
@@ -71,7 +72,8 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       peerLog_(kPeerLogBurst, kPeerLogWindow),
       failedPasswords_(settings_.failedPasswordsPerAccount, settings_.failedPasswordsPerAddress,
                        std::chrono::seconds(settings_.failedPasswordWindowSeconds)),
-      newAccounts_(settings_.newAccountsPerAddressPerHour, settings_.newAccountsPerMinute) {}
+      newAccounts_(settings_.newAccountsPerAddressPerHour, settings_.newAccountsPerMinute),
+      loggedInPerAddress_(settings_.maxLoginsPerAddress) {}
 
 Server::~Server() { stop(); }
 
@@ -93,6 +95,8 @@ void Server::start() {
   for (int n = 0; n < settings_.botTables; ++n) openTable().fillWithBots();
   acceptNext();
   startLobbyApi();
+  descriptorReserve_ = std::make_unique<DescriptorReserve>(static_cast<std::size_t>(settings_.descriptorReserve),
+                                                           settings_.descriptorLimit);
   sweepIdle();
 }
 
@@ -252,6 +256,10 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
     return;
   }
   const std::string& name = login->account;
+  if (auto over = overLoginLimits(session, false)) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for connection " + std::to_string(session.id()) + ": " + *over);
+    return;
+  }
   const bool validName = isValidAccountName(name);
   const auto purpose = validName ? codes_.redeem(name, login->code) : std::nullopt;
   if (!purpose) {
@@ -264,6 +272,10 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
     return;
   }
   if (purpose->watch) {
+    if (auto over = overLoginLimits(session, true)) {
+      refuseLogin(session, wire::kLoginRefused, "watch login refused for '" + name + "': " + *over);
+      return;
+    }
     admitSpectator(session, *login, purpose->table, purpose->seat);
     return;
   }
@@ -290,12 +302,19 @@ PlayerLink& Server::newLink(Session& session, const LoginRequest& login) {
   session.link = id;
   online_[login.account] = id;
   forgetUnlogged(session);
+  countLoggedIn(session);
   return it->second;
 }
 
 void Server::admitPlayer(Session& session, const LoginRequest& login) {
   accounts_.countLogin(login.account);
   Account account = accounts_.findOrCreate(login.account);
+  // A code issued before the coins ran out, or a connect-again after the
+  // settlement sent the player away for lack of them.
+  if (auto broke = lacksCoinsToSit(account, settings_.table.minimumCoins)) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': " + *broke);
+    return;
+  }
   PlayerLink& link = newLink(session, login);
   log("login " + link.account + " on connection " + std::to_string(session.id()));
   LoginResultFields result;
@@ -365,10 +384,15 @@ Session* Server::connectionOf(const PlayerLink& link) {
   return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-void Server::sendToLink(PlayerLink& link, const wire::Packet& packet) {
+wire::Packet Server::numberForLink(PlayerLink& link, const wire::Packet& packet) {
   wire::Packet numbered = packet;
   if (numbered.command() == toByte(Command::Deal)) link.stream.roundStarts();
   link.stream.stamp(numbered);
+  return numbered;
+}
+
+void Server::sendToLink(PlayerLink& link, const wire::Packet& packet) {
+  wire::Packet numbered = numberForLink(link, packet);
   if (Session* session = connectionOf(link)) session->send(numbered);
 }
 
@@ -383,6 +407,7 @@ void Server::onClose(Session& session) {
   // The session object lives until its last pending handler has run.
   asio::post(io_, [this, id = session.id()] { sessions_.erase(id); });
   forgetUnlogged(session);
+  uncountLoggedIn(session);
   auto it = links_.find(session.link);
   const bool current = it != links_.end() && it->second.connection == session.id();
   logFrom(session.address(), "connection " + std::to_string(session.id()) + " closed" +
@@ -450,8 +475,10 @@ void Server::sweepIdle() {
       bool waits = false;
       if (link != links_.end() && link->second.tableIndex >= 0) {
         const PlayerLink& l = link->second;
-        // A spectator may watch in silence for as long as its table plays.
-        waits = l.spectator || tables_[l.tableIndex]->waitsForOthers(l.seat);
+        // A spectator is silent like the player it watches (the client sends
+        // no keep-alive after its first deal): it may stay while that
+        // player's round runs or that player waits for the others.
+        waits = tables_[l.tableIndex]->waitsForOthers(l.seat);
       }
       if (!waits) silent.push_back(session);
     }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "server/store/account_store.h"
+#include "server/net/connection_limits.h"
 #include "server/net/log_limiter.h"
 #include "server/lobby_api/login_codes.h"
 #include "server/lobby_api/new_accounts.h"
@@ -126,12 +127,17 @@ class Server final : private TableHost {
   void onLogin(Session& session, const wire::Packet& packet);
   void refuseLogin(Session& session, std::uint8_t result, const std::string& why);
   void admitPlayer(Session& session, const LoginRequest& login);
+  // admission.cpp: the limits on logged-in connections.
+  std::optional<std::string> overLoginLimits(const Session& session, bool spectator);
+  void countLoggedIn(Session& session);
+  void uncountLoggedIn(Session& session);
   void onClose(Session& session);
   void seat(PlayerLink& link, const Account& account);
   PlayerLink& newLink(Session& session, const LoginRequest& login);
   Session* connectionOf(const PlayerLink& link);
   // Numbers the packet in the link's stream and sends it if connected.
   void sendToLink(PlayerLink& link, const wire::Packet& packet);
+  wire::Packet numberForLink(PlayerLink& link, const wire::Packet& packet);
   // The player's seat is given up and the link forgotten; with
   // `connectAgain` its code stays good for the lobby's "connect again".
   void releaseLink(LinkId id, bool connectAgain);
@@ -230,6 +236,8 @@ class Server final : private TableHost {
   // per address.
   std::map<SessionId, std::string> unlogged_;
   std::unordered_map<std::string, int> unloggedPerAddress_;
+  LoggedInPerAddress loggedInPerAddress_;
+  std::unique_ptr<DescriptorReserve> descriptorReserve_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<std::string> botsSeated_;
   // The hard bots' searches (see table/bot_driver.cpp).

@@ -75,6 +75,13 @@ struct ServerSettings {
   int loginSeconds = 10;
   int maxUnloggedConnections = 256;
   int maxUnloggedPerAddress = 16;
+  // Logged-in connections (players and spectators) from one address; 0: no
+  // limit. And descriptors kept for players' logins and the lobby API: a
+  // spectator's login is refused once the process's descriptors reach them.
+  int maxLoginsPerAddress = 64;
+  int descriptorReserve = 64;
+  // The process's descriptor limit as the reserve sees it; 0: the system's.
+  std::size_t descriptorLimit = 0;
   // A peer whose queue of unsent packets reaches this is cut off.
   std::size_t sendQueuePackets = 512;
   // The kernel's send buffer of each game socket; 0: the system's choice.

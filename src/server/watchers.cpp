@@ -38,9 +38,14 @@ void Server::admitSpectator(Session& session, const LoginRequest& login, int tab
   for (int other = 0; other < 3; ++other)
     if (table.occupied(other)) sendToLink(link, seatInfo(table.account(other), other, table.ready(other), seat));
   if (!table.roundInProgress() || tableIndex >= static_cast<int>(roundsSoFar_.size())) return;
-  // Come in during a round: the round so far as the watched seat saw it.
+  // Come in during a round: the round so far as the watched seat saw it,
+  // at the pace the client can take it.
+  std::vector<wire::Packet> soFar;
   for (const wire::Packet& sent : roundsSoFar_[tableIndex].of(seat))
-    if (auto copy = spectatorCopy(sent)) sendToLink(link, *copy);
+    if (auto copy = spectatorCopy(sent)) soFar.push_back(numberForLink(link, *copy));
+  log(link.account + " watches from the middle of the round; " + std::to_string(soFar.size()) +
+      " packets of the round so far");
+  session.sendReplay(soFar);
 }
 
 void Server::forgetSpectator(PlayerLink& link) {

@@ -161,12 +161,14 @@ std::optional<std::string> FakeFiles::read(std::string_view name) {
 
 bool FakeFiles::write(std::string_view name, std::string_view content) {
   if (readOnly) return false;
+  bytesWritten += content.size();
   files[normalise(name)] = content;
   return true;
 }
 
 bool FakeFiles::append(std::string_view name, std::string_view content) {
   if (readOnly) return false;
+  bytesWritten += content.size();
   files[normalise(name)] += content;
   return true;
 }

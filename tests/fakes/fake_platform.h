@@ -192,6 +192,7 @@ class FakeFiles final : public client::FilesPort {
   static std::string normalise(std::string_view name);
   std::map<std::string, std::string> files;
   bool readOnly = false;
+  std::size_t bytesWritten = 0;  // by write and append, whatever the file
 };
 
 class FakeEnd final : public client::EndPort {

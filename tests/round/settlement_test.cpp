@@ -124,6 +124,31 @@ TEST_F(Settling, TheRecordFileBringsBackAPastRoundsSheet) {
   EXPECT_TRUE(client->scene().control("Score", "State", 0).lines.empty());
 }
 
+TEST_F(Settling, EachSettlementAddsItsOwnSheetToTheRecordAndNoMore) {
+  landlordWith({Card(10, 1)}, 0);
+  std::vector<std::size_t> written;  // bytes written for each settlement
+  std::vector<std::string> firstSheet;
+  for (int round = 1; round <= 120; ++round) {
+    if (round > 1) receive(DealPacket(SeventeenCards()));
+    const std::size_t before = fake.files.bytesWritten;
+    receive(Settlement({Entry{1, 80 + round, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+    written.push_back(fake.files.bytesWritten - before);
+    if (round == 1) firstSheet = client->scene().control("Score", "State", 0).lines;
+  }
+  // A rewrite of the whole file would cost more with every round.
+  EXPECT_LE(written.back(), written[1] + 64) << "round 120 wrote " << written.back() << " bytes, round 2 " << written[1];
+  auto lastSheet = client->scene().control("Score", "State", 0).lines;
+  // An empty line comes back as a single space.
+  for (auto* sheet : {&firstSheet, &lastSheet})
+    for (std::string& line : *sheet)
+      if (line.empty()) line = " ";
+  client->onListClick({"Hero", "Num", 0}, 0);
+  EXPECT_EQ(client->scene().control("Score", "State", 0).lines, firstSheet);
+  client->onListClick({"Hero", "Num", 0}, 119);
+  EXPECT_EQ(client->scene().control("Score", "State", 0).lines, lastSheet);
+  EXPECT_NE(firstSheet, lastSheet);
+}
+
 TEST_F(Settling, TheReadyCountdownStartsTheNextRound) {
   landlordWith({Card(10, 1)}, 0);
   receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));

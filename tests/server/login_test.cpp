@@ -2,6 +2,8 @@
 // real server and a real SQLite file.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "server_fixture.h"
 #include "test_client.h"
 #include "wire/byte_order.h"
@@ -72,6 +74,33 @@ TEST_F(LoginTest, TheLobbyApiRefusesBadNamesAndBotNames) {
   EXPECT_TRUE(seatCode(server->lobbyPort(), "seventeen-letters").empty());
   EXPECT_TRUE(seatCode(server->lobbyPort(), "a b").empty());
   EXPECT_FALSE(seatCode(server->lobbyPort(), "sixteen_letters_").empty());
+}
+
+TEST_F(LoginTest, AnAccountBelowTheMinimumCoinsGetsNoSeat) {
+  const std::string earlier = seatCode(server->lobbyPort(), "dora");
+  ASSERT_FALSE(earlier.empty());
+  auto setCoins = [&](std::int64_t coins) {
+    server->onLoop([&](server::Server& s) { s.accounts().refillCoins("dora", coins); });
+  };
+  const std::string request = nlohmann::json{{"account", "dora"}, {"password", passwordOf("dora")}}.dump();
+  setCoins(0);  // the settlement took her last coin
+  const SeatReply refused = requestSeat(server->lobbyPort(), request);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_NE(refused.body.find("not enough coins"), std::string::npos) << refused.body;
+  EXPECT_EQ(refused.body.find("\"code\""), std::string::npos);
+
+  // The code she was given before slips through to the login: refused there too.
+  TestClient client(server->gamePort());
+  client.send(loginPacket("dora", earlier));
+  auto result = client.waitFor(18);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 2);
+  EXPECT_TRUE(client.waitForClose());
+  EXPECT_TRUE(server->logContains("login refused for 'dora': not enough coins"));
+  server->onLoop([](server::Server& s) { EXPECT_EQ(s.linkOf("dora"), nullptr); });
+
+  setCoins(1);  // the minimum itself is enough
+  EXPECT_EQ(requestSeat(server->lobbyPort(), request).status, 200);
 }
 
 TEST_F(LoginTest, ACodeWorksOnce) {

@@ -291,6 +291,26 @@ TEST_F(ConnectAgain, TheLastCodeIsGoodOnceMoreForItsAccountWithinTheWindow) {
   EXPECT_EQ((*twice)[15], 3) << "only once";
 }
 
+TEST_F(ConnectAgain, ServesOneConnectAgainHoweverOftenItsTableCloses) {
+  sitAndLeave();
+  auto again = login(loginPacket("alice", code));
+  ASSERT_TRUE(again);
+  ASSERT_EQ((*again)[15], 1) << "the lobby's connect again";
+  auto own = clients.back()->waitFor(20);
+  ASSERT_TRUE(own) << "seated again";
+  // Her table closes once more: the code it was opened with has served.
+  clients.back()->send(Packet::withCommand(16, (*own)[6]));
+  EXPECT_TRUE(clients.back()->waitForClose());
+  for (int i = 0; i < 300 && onlineAlice(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(onlineAlice());
+  auto third = login(loginPacket("alice", code));
+  ASSERT_TRUE(third);
+  EXPECT_EQ((*third)[15], 3) << "a second connect again with the same code";
+  // A fresh seat code starts afresh: its own table's close allows one more.
+  Seated s = seat(server, "alice");
+  ASSERT_TRUE(s.client->waitFor(20));
+}
+
 TEST_F(ConnectAgain, IsRefusedOutsideTheWindow) {
   sitAndLeave();
   server.advanceClock(61s);

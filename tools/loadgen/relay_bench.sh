@@ -37,7 +37,7 @@ trap 'kill "$server" 2>/dev/null || true; [ -n "$perf_pid" ] && kill -INT "$perf
 
 taskset -c "$server_cpu" "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" \
   --password-cost low --bot-fill-ms 600000 --bot-think-ms 0 --seed 1 \
-  --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 "$@" > "$work/server.out" 2> "$work/server.log" &
+  --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 --max-logins-per-address 0 "$@" > "$work/server.out" 2> "$work/server.log" &
 server=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/server.out" && break

@@ -19,7 +19,7 @@ trap 'kill "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$wor
 
 "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" --password-cost low \
   --bot-fill-ms 0 --bot-think-ms 0 --seed 1 --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 \
-  "$@" > "$work/server.log" 2>&1 &
+  --max-logins-per-address 0 "$@" > "$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/server.log" && break

@@ -28,7 +28,7 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; [ -n "${
 # Coins enough that nobody leaves the table for want of them during the run.
 "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" --password-cost low \
   --calling mixed --bot-tables "$bot_tables" --start-coins 100000000 \
-  --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 "$@" > "$work/server.log" 2>&1 &
+  --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 --max-logins-per-address 0 "$@" > "$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 600); do
   grep -q "listening on" "$work/server.log" && break

@@ -214,6 +214,14 @@ void classIniFile::WriteIniKey(std::string_view section, std::string_view key, s
   f.save(files_, fileName_);
 }
 
+void classIniFile::AppendIniSection(std::string_view section,
+                                   const std::vector<std::pair<std::string, std::string>>& entries) {
+  // A blank line first: the file's last line may lack its line break.
+  std::string text = "\r\n[" + std::string(trim(toFileText(section))) + "]\r\n";
+  for (const auto& [key, value] : entries) text += std::string(trim(toFileText(key))) + "=" + toFileText(value) + "\r\n";
+  files_.append(fileName_, text);
+}
+
 void classIniFile::DelIniKey(std::string_view section, std::string_view key) {
   RawIniFile f = RawIniFile::load(files_, fileName_);
   auto range = f.section(toFileText(section));

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/platform/files_port.h"
 
@@ -28,6 +30,11 @@ class classIniFile {
   std::string GetIniKeyVerbatim(std::string_view section, std::string_view key) const;
   void setINIFileName(std::string_view path) { fileName_ = path; }
   const std::string& INIFileName() const { return fileName_; }
+  // Adds a section the file does not hold yet, with its keys, in one append
+  // at the end of the file (after a blank line): the rest of the file is
+  // neither read nor written again. Values are taken verbatim, as by
+  // WriteIniKey.
+  void AppendIniSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
   void DelIniKey(std::string_view section, std::string_view key);
   void DelIniSec(std::string_view section);
 

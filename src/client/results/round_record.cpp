@@ -42,14 +42,17 @@ void LabelResultDialogs(TableClient& client) {
   rounds.toolTip = "单击所在行的局数可查看具体的牌局信息";
 }
 
+// The file is emptied at every login and the rounds are numbered afresh from
+// there, so each settlement's section is new: it is appended, and a
+// settlement costs the same at the 800th round as at the first.
 void WriteRoundRecord(TableClient& client, int round) {
-  classIniFile file = recordFile(client);
-  const std::string name = section(round);
+  std::vector<std::pair<std::string, std::string>> entries;
   for (int list : kLists) {
     const std::vector<std::string>& lines = client.scene().control("Score", "State", list).lines;
-    file.WriteIniKey(name, countKey(list), std::to_string(lines.size()));
-    for (std::size_t j = 0; j < lines.size(); ++j) file.WriteIniKey(name, lineKey(list, j), lines[j]);
+    entries.emplace_back(countKey(list), std::to_string(lines.size()));
+    for (std::size_t j = 0; j < lines.size(); ++j) entries.emplace_back(lineKey(list, j), lines[j]);
   }
+  recordFile(client).AppendIniSection(section(round), entries);
 }
 
 void ShowRoundRecord(TableClient& client, int round) {

@@ -10,6 +10,7 @@
 
 #include "server/lobby_api/http_layer.h"
 #include "server/lobby_api/table_list.h"
+#include "server/table/seat_coins.h"
 
 namespace velmora::server {
 namespace {
@@ -39,6 +40,8 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
   if (answer.status != 200) return answer;
   try {
     auto offered = onLoop<SeatAnswer>([this, account, table] {
+      if (auto broke = lacksCoinsToSit(accounts_.findOrCreate(account), settings_.table.minimumCoins))
+        return SeatAnswer{403, *broke, ""};
       SeatAnswer offer = offerChosenTable(account, table);
       if (offer.status != 200) return offer;
       offer.code = issueCode(account);

@@ -39,6 +39,7 @@ std::string LoginCodes::issue(const std::string& account, CodePurpose purpose) {
   current_[account] = Entry{code, now_() + lifetime_, purpose};
   // One good code per account: the new one replaces a connect-again code too.
   connectAgain_.erase(account);
+  spentOnConnectAgain_.erase(account);
   return code;
 }
 
@@ -59,15 +60,21 @@ std::optional<CodePurpose> LoginCodes::take(std::unordered_map<std::string, Entr
 std::optional<CodePurpose> LoginCodes::redeem(const std::string& account, const std::string& code) {
   const auto now = now_();
   if (auto purpose = take(current_, account, code, now)) return purpose;
-  return take(connectAgain_, account, code, now);
+  auto purpose = take(connectAgain_, account, code, now);
+  if (purpose) spentOnConnectAgain_[account] = code;
+  return purpose;
 }
 
 bool LoginCodes::redeemConnectAgain(const std::string& account, const std::string& code) {
-  return take(connectAgain_, account, code, now_()).has_value();
+  if (!take(connectAgain_, account, code, now_())) return false;
+  spentOnConnectAgain_[account] = code;
+  return true;
 }
 
 void LoginCodes::closeTable(const std::string& account, const std::string& code) {
   if (code.empty() || connectAgainWindow_.count() <= 0) return;
+  auto spent = spentOnConnectAgain_.find(account);
+  if (spent != spentOnConnectAgain_.end() && sameCode(spent->second, code)) return;
   dropExpired();
   connectAgain_[account] = Entry{code, now_() + connectAgainWindow_, CodePurpose{}};
 }

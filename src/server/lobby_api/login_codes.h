@@ -41,7 +41,9 @@ class LoginCodes {
   // guess does not burn the good code.
   std::optional<CodePurpose> redeem(const std::string& account, const std::string& code);
   // The account's table has closed: `code`, the code of its last login, is
-  // good for one more seat login within the connect-again window.
+  // good for one more seat login within the connect-again window. A code
+  // already spent on a "connect again" is not made good again: it serves one
+  // connect-again only, however often its table closes.
   void closeTable(const std::string& account, const std::string& code);
   // The connect-again code alone: a login marked as a reconnect can only be
   // the lobby's "connect again" of a client that once reconnected.
@@ -62,6 +64,8 @@ class LoginCodes {
   NowFunction now_;
   std::unordered_map<std::string, Entry> current_;
   std::unordered_map<std::string, Entry> connectAgain_;
+  // The code each account spent on its connect-again, until a new code is issued.
+  std::unordered_map<std::string, std::string> spentOnConnectAgain_;
 };
 
 }  // namespace velmora::server

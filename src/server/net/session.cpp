@@ -1,5 +1,9 @@
 #include "server/net/session.h"
 
+#include <algorithm>
+
+#include "server/net/packet_stream.h"
+
 namespace velmora::server {
 
 Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, SessionLimits limits)
@@ -12,6 +16,7 @@ Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, Sessio
   std::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
   address_ = ec ? "?" : endpoint.address().to_string();
+  descriptor_ = static_cast<int>(socket_.native_handle());
   peer_ = ec ? "?" : address_ + ":" + std::to_string(endpoint.port());
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
   // Reads ask for what is there and never wait: the loop's wait for
@@ -76,6 +81,17 @@ void Session::readAvailable() {
 
 void Session::send(const wire::Packet& packet) {
   if (!open_ || closeWhenSent_) return;
+  if (pacer_ && pacer_->pacing(ReplayPacer::Clock::now())) {
+    // Behind a replay: in order, at the client's pace. A client that reads
+    // nothing never makes room, and is cut off like any that stops reading.
+    if (pacer_->held() >= limits_.maxQueuedPackets + PacketStream::kDefaultMaxPackets) {
+      close();
+      return;
+    }
+    pacer_->hold(packet);
+    releasePaced();
+    return;
+  }
   if (queued_.size() / wire::kPacketSize >= limits_.maxQueuedPackets) {
     close();
     return;
@@ -86,8 +102,28 @@ void Session::send(const wire::Packet& packet) {
 
 void Session::sendReplay(const std::vector<wire::Packet>& packets) {
   if (!open_ || closeWhenSent_) return;
-  for (const auto& packet : packets) queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
-  scheduleFlush();
+  if (!pacer_) pacer_ = std::make_unique<ReplayPacer>();
+  pacer_->hold(packets);
+  releasePaced();
+}
+
+void Session::releasePaced() {
+  if (!open_) return;
+  const auto now = ReplayPacer::Clock::now();
+  bool any = false;
+  pacer_->release(now, [&](const wire::Packet& packet) {
+    queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+    any = true;
+  });
+  if (any) scheduleFlush();
+  if (pacer_->held() == 0 || paceTimerSet_) return;
+  if (!paceTimer_) paceTimer_ = std::make_unique<asio::steady_timer>(socket_.get_executor());
+  paceTimerSet_ = true;
+  paceTimer_->expires_at(std::max(pacer_->nextBurst(), now + std::chrono::milliseconds(1)));
+  paceTimer_->async_wait([this, self = shared_from_this()](const std::error_code& ec) {
+    paceTimerSet_ = false;
+    if (!ec && open_) releasePaced();
+  });
 }
 
 void Session::scheduleFlush() {
@@ -105,7 +141,7 @@ void Session::scheduleFlush() {
 void Session::flush() {
   if (!open_ || writing_) return;
   if (queued_.empty()) {
-    if (closeWhenSent_) close();
+    if (closeWhenSent_ && pacedPackets() == 0) close();
     return;
   }
   writing_ = true;
@@ -126,7 +162,7 @@ void Session::flush() {
 void Session::closeAfterSending() {
   if (!open_) return;
   closeWhenSent_ = true;
-  if (!writing_ && queued_.empty()) close();
+  if (!writing_ && queued_.empty() && pacedPackets() == 0) close();
 }
 
 void Session::close() {
@@ -135,6 +171,8 @@ void Session::close() {
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
+  if (paceTimer_) paceTimer_->cancel();
+  pacer_.reset();
   queued_.clear();
   queued_.shrink_to_fit();
   if (onClose_) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/net/packet_cutter.h"
+#include "server/net/replay_pacer.h"
 #include "wire/packet.h"
 
 namespace velmora::server {
@@ -45,9 +46,13 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void start(PacketHandler onPacket, CloseHandler onClose);
   void send(const wire::Packet& packet);
-  // Packets sent again after a reconnect login: their number is bounded by
-  // the stream, so they do not count against the queue's limit.
+  // Packets sent again after a reconnect login, or the round so far sent to
+  // a spectator: their number is bounded by the stream, so they do not count
+  // against the queue's limit. They go at the pace the client can take
+  // (replay_pacer.h), and packets sent after them wait their turn.
   void sendReplay(const std::vector<wire::Packet>& packets);
+  // Packets waiting for room at the client.
+  std::size_t pacedPackets() const { return pacer_ ? pacer_->held() : 0; }
   // Sends what is queued, then closes.
   void closeAfterSending();
   // Closes the socket at once; the close handler runs once, later, on the loop.
@@ -64,15 +69,21 @@ class Session : public std::enable_shared_from_this<Session> {
   // The player (or spectator) logged in on this connection; 0 until the
   // login is accepted, and again once another connection took it over.
   std::uint64_t link = 0;
+  // Counted among its address's logged-in connections (until it closes).
+  bool countedLoggedIn = false;
+  // The descriptor number it was accepted with.
+  int descriptor() const { return descriptor_; }
 
  private:
   void waitForBytes();
   void readAvailable();
   void scheduleFlush();
   void flush();
+  void releasePaced();
 
   asio::ip::tcp::socket socket_;
   std::uint64_t id_;
+  int descriptor_ = -1;
   SessionLimits limits_;
   std::string peer_;
   std::string address_;
@@ -90,6 +101,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point connectedAt_;
   PacketHandler onPacket_;
   CloseHandler onClose_;
+  // Only after a replay.
+  std::unique_ptr<ReplayPacer> pacer_;
+  std::unique_ptr<asio::steady_timer> paceTimer_;
+  bool paceTimerSet_ = false;
 };
 
 }  // namespace velmora::server
