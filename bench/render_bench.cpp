@@ -87,7 +87,7 @@ struct FullTable {
     place("Time_Img", 640, 470);
     place("Number", 676, 477);
     place("imgDizhu", 100, 600);
-    scene.main("Location").caption = "欢乐斗地主 第8桌";
+    scene.main("Location").caption = "Velmora 第8桌";
     scene.main("Sysmsg", 0).lines = {"正在连接服务器...", "连接服务器成功！"};
     scene.main("Sysmsg", 1).lines = {"欢迎进入www.velmora.example", "鲍勃：快点吧，等到花儿都谢了"};
   }

@@ -12,7 +12,7 @@ QRect Covered(const QRectF& bounds) { return bounds.toAlignedRect().adjusted(-2,
 bool DrawnForm::SameLook(const Drawn& d, const Control& c, const QRect& bounds) {
   return d.bounds == bounds && d.kind == c.kind && d.enabled == c.enabled && d.stretch == c.stretch &&
          d.pictureId == c.pictureId && d.fontSize == c.fontSize && d.colour == c.colour &&
-         d.background == c.background && d.zOrder == c.zOrder && d.listIndex == c.listIndex &&
+         d.background == c.background && d.zOrder == c.zOrder && d.listIndex == c.listIndex && d.topLine == c.topLine &&
          d.caption == c.caption && d.lines == c.lines;
 }
 
@@ -28,6 +28,7 @@ void DrawnForm::Remember(Drawn& d, const Control& c, const QRect& bounds) {
   d.background = c.background;
   d.zOrder = c.zOrder;
   d.listIndex = c.listIndex;
+  d.topLine = c.topLine;
   d.caption = c.caption;  // assignments reuse the strings' storage
   d.lines = c.lines;
 }

@@ -44,6 +44,7 @@ class DrawnForm {
     std::uint32_t colour = 0, background = 0;
     std::uint64_t zOrder = 0;
     int listIndex = -1;
+    int topLine = -1;
     std::string caption;
     std::vector<std::string> lines;
   };

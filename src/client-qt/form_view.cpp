@@ -4,7 +4,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 
 namespace velmora::client::qt {
 namespace {
@@ -60,7 +63,78 @@ void FormView::beginMove() {
   grabOffset_ = QCursor::pos() - window()->pos();
 }
 
+void FormView::scrollTo(const Control& c, int first) {
+  const std::string form = c.form, name = c.name;
+  const int index = c.index;
+  host_.deliver([form, name, index, first](TableClient& client) { client.onListScroll({form, name, index}, first); });
+}
+
+bool FormView::pressScrollBar(QPointF point) {
+  const Scene& scene = host_.scene();
+  ScenePainter& painter = host_.painter();
+  const Control* c = painter.controlAt(scene, formName(), point);
+  if (c == nullptr || c->kind != ControlKind::List) return false;
+  const QRectF bounds = painter.boundsOf(scene, *c);
+  const ScrollPart part = painter.scrollPartAt(*c, bounds, point);
+  if (part == ScrollPart::None) return false;
+  const ListRows rows = painter.rowsOf(*c, bounds);
+  switch (part) {
+    case ScrollPart::LineUp: scrollTo(*c, rows.first - 1); break;
+    case ScrollPart::LineDown: scrollTo(*c, std::min(rows.first + 1, rows.maxFirst)); break;
+    case ScrollPart::PageUp: scrollTo(*c, rows.first - rows.fit); break;
+    case ScrollPart::PageDown: scrollTo(*c, std::min(rows.first + rows.fit, rows.maxFirst)); break;
+    default:
+      dragList_ = c;
+      dragStartY_ = point.y();
+      dragStartFirst_ = rows.first;
+      break;
+  }
+  return true;
+}
+
+void FormView::wheelEvent(QWheelEvent* event) {
+  const Scene& scene = host_.scene();
+  ScenePainter& painter = host_.painter();
+  const Control* c = painter.controlAt(scene, formName(), event->position());
+  if (c == nullptr || c->kind != ControlKind::List) return event->ignore();
+  const ListRows rows = painter.rowsOf(*c, painter.boundsOf(scene, *c));
+  if (rows.maxFirst == 0) return event->ignore();
+  // Three lines a notch, as desktop lists scroll; finer wheels add up.
+  wheelRest_ += event->angleDelta().y() / 120.0 * 3;
+  const int lines = static_cast<int>(std::trunc(wheelRest_));
+  wheelRest_ -= lines;
+  if (lines != 0) scrollTo(*c, std::clamp(rows.first - lines, 0, rows.maxFirst));
+  event->accept();
+}
+
+bool FormView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const Control* c = host_.painter().controlAt(host_.scene(), formName(), help->pos());
+    if (c != nullptr && !c->toolTip.empty()) {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(c->toolTip), this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void FormView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragList_ != nullptr) {
+    const Scene& scene = host_.scene();
+    ScenePainter& painter = host_.painter();
+    const ListRows rows = painter.rowsOf(*dragList_, painter.boundsOf(scene, *dragList_));
+    const double travel = rows.track.height() - rows.thumb.height();
+    if (travel > 0 && rows.maxFirst > 0) {
+      const int first = dragStartFirst_ + static_cast<int>(std::lround((event->position().y() - dragStartY_) / travel * rows.maxFirst));
+      const int clamped = std::clamp(first, 0, rows.maxFirst);
+      if (clamped != rows.first) scrollTo(*dragList_, clamped);
+    }
+    return;
+  }
   if (followingPointer_) {
     window()->move(event->globalPosition().toPoint() - grabOffset_);
     return;
@@ -69,8 +143,20 @@ void FormView::mouseMoveEvent(QMouseEvent* event) {
   host_.deliver([hit](TableClient& c) { c.onPointerMove({hit.form, hit.name, hit.index}, hit.local.x(), hit.local.y()); });
 }
 
+FormView::KeyTarget FormView::keyTarget() const {
+  const Scene& scene = host_.scene();
+  if (!focus_.name.empty())
+    if (const Control* c = scene.find(formName(), focus_.name, focus_.index); c != nullptr && c->visible) return focus_;
+  for (const Control& c : scene.controls())
+    if (c.visible && c.kind == ControlKind::List && c.form == formName()) return {c.name, c.index};
+  return {};
+}
+
 void FormView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && pressScrollBar(event->position())) return;
   Hit hit = hitAt(event->position());
+  if (const Control* c = host_.scene().find(hit.form, hit.name, hit.index); c != nullptr && c->kind == ControlKind::List)
+    focus_ = {hit.name, hit.index};
   if (event->button() == Qt::LeftButton) {
     pressed_ = hit;
     pressActive_ = true;
@@ -78,12 +164,15 @@ void FormView::mousePressEvent(QMouseEvent* event) {
     if (hit.name.empty() && pressActive_) pressedOnBareForm();
   } else if (event->button() == Qt::RightButton) {
     host_.deliver([hit](TableClient& c) { c.onRightClick({hit.form, hit.name, hit.index}); });
+  } else {
+    host_.deliver([hit](TableClient& c) { c.onOtherButtonDown({hit.form, hit.name, hit.index}); });
   }
 }
 
 void FormView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   followingPointer_ = false;
+  dragList_ = nullptr;
   if (!pressActive_) return;
   pressActive_ = false;
   const Hit hit = hitAt(event->position());
@@ -125,8 +214,9 @@ void FormView::keyPressEvent(QKeyEvent* event) {
   key.alt = event->modifiers() & Qt::AltModifier;
   key.control = event->modifiers() & Qt::ControlModifier;
   key.shift = event->modifiers() & Qt::ShiftModifier;
-  const std::string form = formName(), target = keyTarget();
-  host_.deliver([form, target, key](TableClient& c) { c.onKey({form, target, 0}, key); });
+  const std::string form = formName();
+  const KeyTarget target = keyTarget();
+  host_.deliver([form, target, key](TableClient& c) { c.onKey({form, target.name, target.index}, key); });
 }
 
 }  // namespace velmora::client::qt

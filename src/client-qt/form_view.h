@@ -51,10 +51,19 @@ class FormView : public QWidget {
     QPointF local;  // the point relative to the control
   };
   Hit hitAt(QPointF point);
+  // A press on a list's scroll bar scrolls it (true); the press goes no further.
+  bool pressScrollBar(QPointF point);
+  // Scrolls list `c` so that line `first` is at its top.
+  void scrollTo(const Control& c, int first);
   // The line under `point` of the list there, -1 off a list or below its lines.
   int listLineAt(QPointF point);
-  // The control the keyboard reports on (the table: its chat box or table).
-  virtual std::string keyTarget() const { return {}; }
+  // The control the keyboard reports on (the table: its chat box or table;
+  // a dialog: the list last pressed, else its first list shown).
+  struct KeyTarget {
+    std::string name;
+    int index = 0;
+  };
+  virtual KeyTarget keyTarget() const;
   // A press on no control at all; dialogs move with it.
   virtual void pressedOnBareForm() { beginMove(); }
 
@@ -64,15 +73,23 @@ class FormView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
   SceneHost& host_;
 
  private:
   DrawnForm drawn_;
   Hit pressed_;
+  KeyTarget focus_;  // the list that took the keyboard with the last press
   bool pressActive_ = false;
   bool followingPointer_ = false;  // a move without the window system's help
   QPoint grabOffset_;
+  // A scroll bar's thumb being dragged: the list, and where the drag began.
+  const Control* dragList_ = nullptr;
+  double dragStartY_ = 0;
+  int dragStartFirst_ = 0;
+  double wheelRest_ = 0;  // lines of wheel turn not yet scrolled
 };
 
 }  // namespace velmora::client::qt

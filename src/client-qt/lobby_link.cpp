@@ -80,7 +80,11 @@ bool LobbyLink::sendSystemCommand(LobbyCommand command) {
   }
   awaitingReply_ = false;
   if (!posts_.empty()) QTimer::singleShot(0, [this] { deliverPosts(); });
-  return replyArrived_;
+  // A lobby that is still there but slow to answer is busy, not gone: the
+  // wait ends and the table goes on. Only a closed link means no lobby.
+  if (!replyArrived_ && socket_.state() == QLocalSocket::ConnectedState)
+    qWarning("velmora: the lobby did not answer a window command within %d ms; going on", kReplyWaitMs);
+  return replyArrived_ || socket_.state() == QLocalSocket::ConnectedState;
 }
 
 void LobbyLink::drainFrames() {

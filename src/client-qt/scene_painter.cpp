@@ -23,31 +23,58 @@ const QFont& FontFor(double pointSize) {
 
 bool DrawsPicture(ControlKind kind) { return kind == ControlKind::Image || kind == ControlKind::Button; }
 
-// How a list lays out its lines, shared by drawing and by hit testing.
-struct ListRows {
-  QRectF inner;
-  double lineHeight;
-  std::size_t first;  // the first line in view
-};
+constexpr double kScrollBarWidth = 14;
 
-ListRows RowsOf(const Control& c, const QRectF& bounds) {
+}  // namespace
+
+// Lines are at least the font's full line spacing apart, as a list box
+// spaces them, so that no two lines touch. A one-line list lower than that
+// keeps its line centred in it. When the lines do not all fit, a scroll bar
+// takes the right edge.
+ListRows ScenePainter::rowsOf(const Control& c, const QRectF& bounds) {
   ListRows rows;
   rows.inner = bounds.adjusted(4, 1, -4, -1);
-  // Lines are one em apart (the width of a Chinese character), as a list box
-  // spaces them: the CJK fonts' own line height is near 1.5 em and would cut
-  // a score sheet short. A one-line list lower than that keeps its line
-  // centred in it.
-  const double em = QFontMetricsF(FontFor(c.fontSize)).horizontalAdvance(QChar(0x4E2D));
-  rows.lineHeight = std::min(std::ceil(em), std::max(1.0, rows.inner.height()));
-  const int fit = std::max(1, static_cast<int>(rows.inner.height() / rows.lineHeight));
-  // The newest lines stay in view (where the list keeps them), unless a
-  // line is selected.
-  rows.first = c.lastLinesInView && c.lines.size() > static_cast<std::size_t>(fit) ? c.lines.size() - fit : 0;
-  if (c.listIndex >= 0 && static_cast<std::size_t>(c.listIndex) < rows.first) rows.first = c.listIndex;
+  const double spacing = std::ceil(QFontMetricsF(FontFor(c.fontSize)).lineSpacing());
+  rows.lineHeight = std::min(spacing, std::max(1.0, rows.inner.height()));
+  rows.fit = std::max(1, static_cast<int>(rows.inner.height() / rows.lineHeight));
+  const int count = static_cast<int>(std::min<std::size_t>(c.lines.size(), 1 << 30));
+  rows.maxFirst = std::max(0, count - rows.fit);
+  if (count > rows.fit && bounds.width() > 3 * kScrollBarWidth) {
+    rows.bar = QRectF(bounds.right() - kScrollBarWidth - 1, bounds.top() + 1, kScrollBarWidth, bounds.height() - 2);
+    rows.inner.setRight(rows.bar.left() - 2);
+  }
+  if (c.topLine >= 0) {
+    rows.first = std::min(c.topLine, rows.maxFirst);
+  } else {
+    // The newest lines stay in view (where the list keeps them), unless a
+    // line is selected.
+    rows.first = c.lastLinesInView ? rows.maxFirst : 0;
+    if (c.listIndex >= 0 && c.listIndex < rows.first) rows.first = c.listIndex;
+  }
+  if (!rows.bar.isNull()) {
+    const double arrow = std::min(kScrollBarWidth, rows.bar.height() / 3);
+    const QRectF track = rows.bar.adjusted(0, arrow, 0, -arrow);
+    const double share = static_cast<double>(rows.fit) / count;
+    const double thumbHeight = std::max(std::min(10.0, track.height()), track.height() * share);
+    const double travel = track.height() - thumbHeight;
+    const double top = track.top() + (rows.maxFirst > 0 ? travel * rows.first / rows.maxFirst : 0);
+    rows.thumb = QRectF(track.left(), top, track.width(), thumbHeight);
+    rows.up = QRectF(rows.bar.left(), rows.bar.top(), rows.bar.width(), arrow);
+    rows.down = QRectF(rows.bar.left(), rows.bar.bottom() - arrow, rows.bar.width(), arrow);
+    rows.track = track;
+  }
   return rows;
 }
 
-}  // namespace
+ScrollPart ScenePainter::scrollPartAt(const Control& c, const QRectF& bounds, QPointF point) {
+  const ListRows rows = rowsOf(c, bounds);
+  if (rows.bar.isNull() || !rows.bar.contains(point)) return ScrollPart::None;
+  if (rows.up.contains(point)) return ScrollPart::LineUp;
+  if (rows.down.contains(point)) return ScrollPart::LineDown;
+  if (point.y() < rows.thumb.top()) return ScrollPart::PageUp;
+  if (point.y() >= rows.thumb.bottom()) return ScrollPart::PageDown;
+  return ScrollPart::Thumb;
+}
 
 QRectF ScenePainter::boundsOf(const Scene& scene, const Control& c) {
   QRectF r(c.left, c.top, c.width, c.height);
@@ -177,10 +204,11 @@ void ScenePainter::drawText(QPainter& painter, const Control& c, const QRectF& b
 
 int ScenePainter::listLineAt(const Control& c, const QRectF& bounds, QPointF point) {
   if (c.lines.empty()) return -1;
-  const ListRows rows = RowsOf(c, bounds);
+  const ListRows rows = rowsOf(c, bounds);
+  if (!rows.bar.isNull() && rows.bar.contains(point)) return -1;
   const double y = point.y() - rows.inner.top();
   if (y < 0) return -1;
-  const std::size_t line = rows.first + static_cast<std::size_t>(y / rows.lineHeight);
+  const std::size_t line = static_cast<std::size_t>(rows.first) + static_cast<std::size_t>(y / rows.lineHeight);
   return line < c.lines.size() ? static_cast<int>(line) : -1;
 }
 
@@ -191,19 +219,40 @@ void ScenePainter::drawList(QPainter& painter, const Control& c, const QRectF& b
   if (c.lines.empty()) return;
   const QFont& font = FontFor(c.fontSize);
   painter.setFont(font);
-  const ListRows rows = RowsOf(c, bounds);
+  const ListRows rows = rowsOf(c, bounds);
   const QRectF inner = rows.inner;
   const double lineHeight = rows.lineHeight;
-  const std::size_t first = rows.first;
+  const std::size_t first = static_cast<std::size_t>(rows.first);
   painter.save();
-  painter.setClipRect(bounds);
+  painter.setClipRect(inner.adjusted(-4, 0, 0, 0));
   double y = inner.top();
-  for (std::size_t i = first; i < c.lines.size() && y < inner.bottom(); ++i, y += lineHeight) {
+  // A row partly below the list is not drawn: the scroll bar reaches it.
+  const double lastTop = inner.bottom() - (rows.fit > 1 ? lineHeight - 0.5 : inner.height());
+  for (std::size_t i = first; i < c.lines.size() && y <= lastTop + 0.01; ++i, y += lineHeight) {
     const QRectF row(inner.left(), y, inner.width(), lineHeight);
     if (static_cast<int>(i) == c.listIndex) painter.fillRect(row, QColor(0x2a, 0x5c, 0xb0));
     painter.setPen(Rgb(c.colour));
     painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromUtf8(c.lines[i].data(), static_cast<qsizetype>(c.lines[i].size())));
+  }
+  painter.restore();
+  if (!rows.bar.isNull()) drawScrollBar(painter, rows);
+}
+
+void ScenePainter::drawScrollBar(QPainter& painter, const ListRows& rows) {
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.fillRect(rows.bar, QColor(0xee, 0xe6, 0xd6));
+  painter.setBrush(QColor(0xb8, 0x9a, 0x74));
+  painter.drawRoundedRect(rows.thumb.adjusted(2, 1, -2, -1), 3, 3);
+  painter.setBrush(QColor(0x6a, 0x48, 0x2a));
+  for (const auto& [box, pointsUp] : {std::pair{rows.up, true}, std::pair{rows.down, false}}) {
+    const QPointF c = box.center();
+    const double h = std::min(4.0, box.height() / 3), w = std::min(4.5, box.width() / 3);
+    const QPointF tip(c.x(), pointsUp ? c.y() - h : c.y() + h);
+    const QPointF a(c.x() - w, pointsUp ? c.y() + h / 2 : c.y() - h / 2), b(c.x() + w, a.y());
+    const QPointF triangle[3] = {tip, a, b};
+    painter.drawPolygon(triangle, 3);
   }
   painter.restore();
 }

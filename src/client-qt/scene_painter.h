@@ -23,6 +23,18 @@ struct AdvertView {
   QString text;
 };
 
+// How a list lays out its lines, shared by drawing, hit testing and scrolling.
+struct ListRows {
+  QRectF inner;          // where the lines are drawn
+  double lineHeight = 1;
+  int fit = 1;           // whole lines in view
+  int first = 0;         // the first line in view
+  int maxFirst = 0;      // the last line reachable at the bottom
+  QRectF bar, up, down, track, thumb;  // the scroll bar; null when all lines fit
+};
+
+enum class ScrollPart { None, LineUp, LineDown, PageUp, PageDown, Thumb };
+
 class ScenePainter {
  public:
   explicit ScenePainter(PictureCache& pictures) : pictures_(pictures) {}
@@ -43,8 +55,12 @@ class ScenePainter {
   // Where a control stands on its form, parents' offsets included.
   QRectF boundsOf(const Scene& scene, const Control& control);
 
-  // The line of list `c` (drawn in `bounds`) under `point`, -1 below its last.
+  // The line of list `c` (drawn in `bounds`) under `point`, -1 below its last
+  // or on its scroll bar.
   int listLineAt(const Control& c, const QRectF& bounds, QPointF point);
+  ListRows rowsOf(const Control& c, const QRectF& bounds);
+  // The part of the list's scroll bar under `point`.
+  ScrollPart scrollPartAt(const Control& c, const QRectF& bounds, QPointF point);
 
  private:
   // The control `c` lies in, looked up once and then kept.
@@ -53,6 +69,7 @@ class ScenePainter {
   void drawControl(QPainter& painter, const Control& control, const QRectF& bounds);
   void drawText(QPainter& painter, const Control& control, const QRectF& bounds);
   void drawList(QPainter& painter, const Control& control, const QRectF& bounds);
+  void drawScrollBar(QPainter& painter, const ListRows& rows);
 
   PictureCache& pictures_;
   std::function<const AdvertView*(int)> adverts_;

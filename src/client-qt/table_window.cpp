@@ -18,23 +18,27 @@ TableWindow::TableWindow(SceneHost& host) : FormView(host, kMain), chat_(this) {
   setWindowTitle("Velmora");
   chat_.hide();
   chat_.setFrame(false);
-  chat_.setMaxLength(200);
+  chat_.setMaxLength(100);  // characters, as the line that goes out
   QObject::connect(&chat_, &QLineEdit::textEdited, [this](const QString& text) {
     const std::string utf8 = text.toStdString();
     host_.deliver([utf8](TableClient& c) { c.onTextChanged({kMain, "Chat", 0}, utf8); });
   });
-  // Keys the chat box does not use itself (F1, Esc) reach the window as keys of Chat.
-  QObject::connect(&chat_, &QLineEdit::returnPressed, [this] {
-    KeyPress enter;
-    enter.key = Key::Enter;
-    host_.deliver([enter](TableClient& c) { c.onKey({kMain, "Chat", 0}, enter); });
-  });
-  new ChatBoxKeys(chat_, [this](int caret) {
-    KeyPress backspace;
-    backspace.key = Key::Backspace;
-    backspace.caret = caret;
-    host_.deliver([backspace](TableClient& c) { c.onKey({kMain, "Chat", 0}, backspace); });
-  });
+  // Keys the chat box does not use itself (F1, Esc) reach the window as keys
+  // of Chat. Enter is taken here, once: the box would otherwise pass it on
+  // to the window as well, and a second Enter meets the closed send gate.
+  new ChatBoxKeys(
+      chat_,
+      [this](int caret) {
+        KeyPress backspace;
+        backspace.key = Key::Backspace;
+        backspace.caret = caret;
+        host_.deliver([backspace](TableClient& c) { c.onKey({kMain, "Chat", 0}, backspace); });
+      },
+      [this] {
+        KeyPress enter;
+        enter.key = Key::Enter;
+        host_.deliver([enter](TableClient& c) { c.onKey({kMain, "Chat", 0}, enter); });
+      });
 }
 
 void TableWindow::sync() {
@@ -94,7 +98,7 @@ void TableWindow::focusChat() {
 
 bool TableWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) host_.deliver([](TableClient& c) { c.onWindowActivated(); });
-  return QWidget::event(event);
+  return FormView::event(event);
 }
 
 void TableWindow::closeEvent(QCloseEvent* event) {

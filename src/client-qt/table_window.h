@@ -20,7 +20,7 @@ class TableWindow final : public FormView {
   void focusChat();
 
  protected:
-  std::string keyTarget() const override { return chat_.hasFocus() ? "Chat" : "Pic1"; }
+  KeyTarget keyTarget() const override { return {chat_.hasFocus() ? "Chat" : "Pic1", 0}; }
   // The table moves by its title strip only (the core starts that move).
   void pressedOnBareForm() override {}
   void closeEvent(QCloseEvent* event) override;

@@ -234,7 +234,9 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
     session.closeAfterSending();  // onClose takes the seat back
     return;
   }
-  // A spectator cannot act: whatever else it sends is not the table's business.
+  // A spectator cannot act, only talk: whatever else it sends is not the table's business.
+  if (link.spectator && link.tableIndex >= 0 && command == toByte(Command::Chat))
+    tables_[link.tableIndex]->onSpectatorChat(link.account, p);
   if (link.spectator || link.tableIndex < 0) return;
   tables_[link.tableIndex]->onPacket(link.seat, p);
 }

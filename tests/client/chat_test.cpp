@@ -267,6 +267,30 @@ TEST_F(ChatTest, HistoryOpensAtItsPlaceAndClosesByLabelOrAltC) {
   EXPECT_FALSE(talk.visible);
 }
 
+TEST_F(ChatTest, AltCOnTheTableOpensTheHistoryInTheMiddleAndAltCInItClosesIt) {
+  const auto& talk = client->scene().form("Talk");
+  const auto& main = client->scene().form("MainForm");
+  KeyPress altC;
+  altC.key = Key::Character;
+  altC.character = U'C';
+  altC.alt = true;
+  // Only on the table: in the chat box Alt+C is the box's own.
+  client->onKey({"MainForm", "Chat", 0}, altC);
+  EXPECT_FALSE(talk.visible);
+  client->onKey({"MainForm", "Pic1", 0}, altC);
+  ASSERT_TRUE(talk.visible);
+  EXPECT_TRUE(talk.topmost);
+  EXPECT_DOUBLE_EQ(talk.left + talk.width / 2, main.left + main.width / 2);
+  EXPECT_DOUBLE_EQ(talk.top + talk.height / 2, main.top + main.height / 2);
+  // C without Alt on the table does not open it, and a dialog's key that
+  // names no control (the list has the keyboard) closes it.
+  client->onKey({"Talk", "", 0}, altC);
+  EXPECT_FALSE(talk.visible);
+  altC.alt = false;
+  client->onKey({"MainForm", "Pic1", 0}, altC);
+  EXPECT_FALSE(talk.visible);
+}
+
 TEST_F(ChatTest, AKeyInTheChatBoxEmptiesAHistoryOfMoreThan100Lines) {
   historyLines().assign(101, "x");
   press(Key::Character);

@@ -63,6 +63,21 @@ TEST_F(Proxy, FullNegotiationWithAuthenticationThenLogin) {
   EXPECT_EQ(sysmsg(0), std::vector<std::string>{"连接服务器成功！"});
 }
 
+TEST_F(Proxy, LeavingWhileTheProxyConnectIsPendingCancelsIt) {
+  fake.socket.connectDelayMs = 5000;
+  client->load(kProxyLine);
+  fake.advance(100);
+  ASSERT_EQ(fake.socket.state(), client::SocketState::Connecting);
+  client->onLobbyMessage(1024);  // the lobby orders the table closed
+  // The socket's "connected" was already on its way when it was closed.
+  client->onSocketConnected();
+  fake.advance(100);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(client->connection().loginPending);
+  client->onLobbyMessage(771);
+  EXPECT_EQ(fake.lobby.posted.back(), 1024u);
+}
+
 TEST_F(Proxy, MethodZeroSkipsAuthentication) {
   client->load(kProxyLine);
   fake.advance(100);

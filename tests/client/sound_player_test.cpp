@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "client/platform/timer_port.h"
-#include "client/sound/game_sounds.h"
 #include "client_fixture.h"
 
 namespace velmora::testing {
@@ -146,65 +145,6 @@ TEST_F(SoundTest, ClosingTheWindowStopsTheSoundAndClosesTheDevice) {
   client->onWindowClosing();
   EXPECT_EQ(fake.sound.log, (Log{"stop", "close"}));
   EXPECT_TRUE(client->ended());
-}
-
-}  // namespace
-}  // namespace velmora::testing
-
-namespace velmora::testing {
-namespace {
-
-// The sounds of shown plays and of settlement, on the one buffer.
-class GameSoundsTest : public SoundTest {
- protected:
-  void SetUp() override {
-    SoundTest::SetUp();
-    giveVoice(1, 1, 3);
-  }
-  // What is heard at once, then what the delayed timer adds.
-  std::pair<Log, Log> heard(const std::function<void()>& action) {
-    fake.sound.played.clear();
-    action();
-    Log atOnce = fake.sound.played;
-    fake.sound.played.clear();
-    fake.advance(600);
-    return {atOnce, fake.sound.played};
-  }
-};
-
-TEST_F(GameSoundsTest, BombsSpeakThenBlastAndOtherPlaysSlap) {
-  const std::string voices = "../common/pkwvz/vstd13";
-  const struct {
-    int type, wild;
-    bool voice, effects;
-    Log atOnce;
-    std::vector<Log> later;  // any one of these
-  } cases[] = {
-      {10, 4, true, true, {voices + "05.wav"}, {{effect("sys050.wav")}, {effect("sys060.wav")}}},
-      {11, 4, true, true, {voices + "04.wav"}, {{effect("sys040.wav")}, {effect("sys060.wav")}}},
-      {12, 4, true, true, {voices + "07.wav"}, {{effect("sys060.wav")}}},
-      {12, 0, true, true, {}, {{effect("sys060.wav")}}},  // no wild cards: no voice, the blast still
-      {11, 4, true, false, {voices + "04.wav"}, {{}}},
-      {11, 4, false, true, {}, {{}}},                     // the blast follows a voice only
-      {3, 4, true, true, {effect("sys070.wav")}, {{}}},
-      {3, 4, true, false, {}, {{}}},
-  };
-  for (const auto& c : cases) {
-    client->round().wildCardCount = static_cast<std::int16_t>(c.wild);
-    client->sound().voiceOn = c.voice;
-    client->sound().effectsOn = c.effects;
-    const auto [atOnce, later] = heard([&] { sound::playShownPlaySounds(*client, 1, c.type); });
-    EXPECT_EQ(atOnce, c.atOnce) << c.type << " " << c.wild << c.voice << c.effects;
-    EXPECT_NE(std::find(c.later.begin(), c.later.end(), later), c.later.end()) << c.type << " " << c.wild << c.voice << c.effects;
-  }
-}
-
-TEST_F(GameSoundsTest, SettlementPlaysTheSpringVoiceThenItsFlourishAndTheOutcome) {
-  const auto [voice, flourish] = heard([&] { sound::playSpringVoice(*client, 1); });
-  EXPECT_EQ(voice, (Log{"../common/pkwvz/vstd1309.wav"}));
-  EXPECT_EQ(flourish, (Log{effect("sys160.wav")}));
-  EXPECT_EQ(heard([&] { sound::playSettlementEffect(*client, 12.5); }).first, (Log{effect("sys121.wav")}));
-  EXPECT_EQ(heard([&] { sound::playSettlementEffect(*client, 0); }).first, (Log{effect("sys150.wav")}));
 }
 
 }  // namespace

@@ -116,6 +116,26 @@ TEST_F(TableButtons, HideKeyMinimisesBothWindowsAndShortensTheClock) {
   EXPECT_EQ(fake.lobby.minimises(), 2);
 }
 
+TEST_F(TableButtons, AnyPressOnTheTableClosesTheChatAndResultDialogs) {
+  using Press = void (*)(client::TableClient&, const client::ControlRef&);
+  const Press presses[] = {
+      [](client::TableClient& c, const client::ControlRef& r) { c.onLeftButtonDown(r, 5, 5); },
+      [](client::TableClient& c, const client::ControlRef& r) { c.onRightClick(r); },
+      [](client::TableClient& c, const client::ControlRef& r) { c.onOtherButtonDown(r); },
+  };
+  const char* dialogs[] = {"huifu", "Talk", "Score", "Hero"};
+  for (Press press : presses) {
+    for (const char* d : dialogs) client->scene().form(d).visible = true;
+    press(*client, {"MainForm", "Pic1", 0});
+    for (const char* d : dialogs) EXPECT_FALSE(client->scene().form(d).visible) << d;
+    // Elsewhere on the table's window they stay.
+    for (const char* d : dialogs) client->scene().form(d).visible = true;
+    press(*client, {"MainForm", "Pic2", 0});
+    EXPECT_TRUE(client->scene().form("Score").visible);
+    EXPECT_TRUE(client->scene().form("Talk").visible);
+  }
+}
+
 TEST_F(TableButtons, EveryDialogButtonOpensAndClosesItsDialog) {
   struct Case {
     client::ControlRef open;

@@ -26,7 +26,8 @@ namespace {
 // waiting for the reply. Before replying to a system command it posts 1125.
 class ThreadLobby {
  public:
-  explicit ThreadLobby(const std::string& path) {
+  // A lobby that does not `answer` system commands is busy, not gone.
+  explicit ThreadLobby(const std::string& path, bool answer = true) : answer_(answer) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -68,6 +69,7 @@ class ThreadLobby {
       }
       if (U32(f) == 2) {
         ++sends;
+        if (!answer_) continue;
         write(1, 1125, 0);  // a post that arrives while the client waits
         write(3, U32(f + 4), U32(f + 8));
       } else if (U32(f) == 1) {
@@ -75,6 +77,7 @@ class ThreadLobby {
       }
     }
   }
+  bool answer_ = true;
   int listener_ = -1;
   int connection_ = -1;
   bool ok_ = false;
@@ -179,6 +182,19 @@ TEST(ScenePainter, HitTestingFollowsZOrderParentsAndPictureSizes) {
   EXPECT_EQ(hit->index, 3);
   hit = painter.controlAt(scene, "MainForm", QPointF(4, 4));
   EXPECT_EQ(hit, nullptr);  // the bare window
+}
+
+TEST(LobbyLink, ABusyLobbyThatDoesNotAnswerIsStillThere) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("lobby");
+  ThreadLobby lobby(path.toStdString(), false);
+  ASSERT_TRUE(lobby.ok());
+  qputenv("VELMORA_LOBBY_SOCKET", path.toLocal8Bit());
+  LobbyLink link([](std::uint32_t) {});
+  // The wait ends without a reply, and the table goes on: the lobby's window
+  // still exists while its link is open.
+  EXPECT_TRUE(link.sendSystemCommand(LobbyCommand::Restore));
+  EXPECT_EQ(lobby.sends.load(), 1);
 }
 
 TEST(ScenePainter, ADoubleClickedListLineIsTheLineDrawnThere) {

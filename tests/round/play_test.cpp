@@ -2,6 +2,12 @@
 // the clock running out.
 #include "play_fixture.h"
 
+#include "client/play/own_play.h"
+
+#include <map>
+
+#include "cards/card.h"
+
 namespace velmora::testing {
 namespace {
 
@@ -166,6 +172,19 @@ TEST_F(OwnPlay, TheMissedTurnLimitHidesTheTable) {
   EXPECT_TRUE(client->connection().hiddenMode);
 }
 
+TEST_F(OwnPlay, TurnsRunOutUncountedWhileHiddenUntilTheTableIsLeft) {
+  landlordWith({Card(10, 1), Card(11, 1), Card(12, 1)}, 0);
+  client->hideKey();
+  client::TimeoutPlayOrPass(*client);
+  EXPECT_EQ(client->play().missedTurns, 0);
+  // Leaving the table while hidden: the window stays hidden, but a turn at
+  // the next table that runs out counts again.
+  client->closeTable();
+  EXPECT_TRUE(client->connection().hiddenMode);
+  client::TimeoutPlayOrPass(*client);
+  EXPECT_EQ(client->play().missedTurns, 1);
+}
+
 TEST_F(OwnPlay, HintCyclesAndPassesWhenNothingBeats) {
   landlordWith({Card(10, 1), Card(10, 2), Card(12, 1), Card(16, 1), Card(17, 1)}, 0);
   receive(Relay(2, 1, false, {Card(9, 4)}, 1));  // bob's single 9
@@ -204,6 +223,74 @@ TEST_F(OwnPlay, PassingWhileLeadingOnlyPlaysTheSound) {
   EXPECT_EQ(fake.sound.played.back(), "../common/pkwvz/sys080.wav");
   EXPECT_TRUE(At("Operation", 0).visible);
 }
+
+// A play that beats the table goes out with its positions in descending
+// rank order (the order the comparison leaves its reading in); a lead keeps
+// the reading's own order. The rank at each position is the card's own, or
+// for a wild card the rank its record says it stands for.
+struct PlayOrderCase {
+  const char* name;
+  std::vector<client::CardValue> table;  // bob's play; none: the player leads
+  int tableType;
+  std::vector<client::CardValue> mine;
+  std::vector<int> positionRanks;
+  std::vector<int> stoodFor;  // the wild records in order
+};
+
+class PlayOrder : public PlayTest, public ::testing::WithParamInterface<PlayOrderCase> {};
+
+TEST_P(PlayOrder, CardsAndWildRecordsGoOutInThePositionsOrder) {
+  const PlayOrderCase& c = GetParam();
+  std::vector<client::CardValue> hand = c.mine;
+  landlordWith(hand, 1);  // one wild card in the deal: the 9s stand for others only as the wild 9
+  if (!c.table.empty()) receive(Relay(2, 1, false, c.table, c.tableType));
+  std::map<int, client::CardValue> byId;
+  const auto& own = client->round().slots[0];
+  for (int k = 0; k < own.cardCount; ++k) byId[cards::CardIdOf(own.cards[k].value)] = own.cards[k].value;
+  for (client::CardValue v : c.mine) raise({v});
+  const std::size_t before = written();
+  click("Operation", 0);
+  ASSERT_EQ(sentSince(before), 1u) << c.name;
+  const wire::Packet p = lastWritten();
+  ASSERT_EQ(p[17], c.positionRanks.size());
+  std::vector<int> ranks, stood;
+  int wild = 0;
+  for (std::size_t j = 0; j < c.positionRanks.size(); ++j) {
+    const client::CardValue card = byId.at(p[20 + j]);
+    if (cards::IsWild(card)) {
+      stood.push_back(p[40 + 4 * wild] >> 4);
+      EXPECT_EQ(p[43 + 4 * wild], p[20 + j]) << "wild record " << wild << " is not the card at position " << j;
+      ranks.push_back(p[40 + 4 * wild++] >> 4);
+    } else {
+      ranks.push_back(cards::RankOf(card));
+    }
+  }
+  EXPECT_EQ(ranks, c.positionRanks);
+  EXPECT_EQ(stood, c.stoodFor);
+  EXPECT_EQ(p[16], c.stoodFor.size());
+  // The own row on the table shows the same order.
+  const auto& shown = client->play().shownPlay[0];
+  for (std::size_t j = 1; j < c.positionRanks.size(); ++j)
+    EXPECT_LT(At("cardImage0", shown.images[j - 1]).left, At("cardImage0", shown.images[j]).left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayOrder,
+    ::testing::Values(
+        PlayOrderCase{"a straight beating 3 to 7",
+                      {Card(3, 2), Card(4, 2), Card(5, 2), Card(6, 2), Card(7, 4)}, 3,
+                      {Card(4, 1), Card(5, 1), Card(6, 1), Card(7, 1), Card(8, 1)}, {8, 7, 6, 5, 4}, {}},
+        PlayOrderCase{"a pair chain with a wild card",
+                      {Card(3, 2), Card(3, 4), Card(4, 2), Card(4, 4), Card(5, 2), Card(5, 4)}, 4,
+                      {Card(6, 1), Card(6, 2), Card(7, 1), Card(7, 2), Card(8, 1), Wild(Card(9, 1))},
+                      {8, 8, 7, 7, 6, 6}, {8}},
+        PlayOrderCase{"a triple with a wild card and a single",
+                      {Card(5, 2), Card(5, 4), Card(5, 8), Card(3, 2)}, 6,
+                      {Card(4, 1), Card(8, 1), Card(8, 2), Wild(Card(9, 1))}, {8, 8, 8, 4}, {8}},
+        PlayOrderCase{"a lead keeps the reading's order",
+                      {}, 0,
+                      {Card(4, 1), Card(5, 1), Card(6, 1), Card(7, 1), Card(8, 1)}, {4, 5, 6, 7, 8}, {}}),
+    [](const ::testing::TestParamInfo<PlayOrderCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace velmora::testing

@@ -1,5 +1,7 @@
 // The play relay: the others' plays and passes, the turn moving on, bombs,
 // the last card, the previous plays, and relays the client cannot take.
+#include <algorithm>
+
 #include "play_fixture.h"
 
 namespace velmora::testing {
@@ -53,6 +55,37 @@ TEST_P(BombRelay, RaisesTheMultiplierAndVoicesIt) {
   // The effect follows 500 ms after the voice.
   fake.advance(600);
   EXPECT_NE(fake.sound.played.back().find("../common/pkwvz/sys0"), std::string::npos);
+}
+
+// Each switch silences its own part of a bomb's sounds: the blast follows
+// the voice only while both are on; a plain play slaps while effects are on.
+TEST_F(Relays, TheSoundSwitchesSilenceTheirOwnPartOfAPlaysSounds) {
+  struct Case {
+    bool voice, effects;
+    int type;
+    bool voiced, blasted, slapped;
+  };
+  const Case cases[] = {{true, true, 11, true, true, false},  {true, false, 11, true, false, false},
+                        {false, true, 11, false, false, false}, {true, true, 1, false, false, true},
+                        {true, false, 1, false, false, false}};
+  landlordWith({Card(10, 1)}, 2);
+  for (const Case& c : cases) {
+    client->sound().voiceOn = c.voice;
+    client->sound().effectsOn = c.effects;
+    fake.sound.played.clear();
+    std::vector<client::CardValue> play{Card(8, 1), Card(8, 2), Card(8, 4), Card(8, 8)};
+    if (c.type == 1) play = {Card(6, 1)};
+    receive(Relay(2, 4, false, play, c.type));
+    fake.advance(600);
+    auto heard = [&](const char* part) {
+      return std::any_of(fake.sound.played.begin(), fake.sound.played.end(),
+                         [&](const std::string& f) { return f.find(part) != std::string::npos; });
+    };
+    const std::string which = std::to_string(c.voice) + std::to_string(c.effects) + " type " + std::to_string(c.type);
+    EXPECT_EQ(heard("/vab1"), c.voiced) << which;
+    EXPECT_EQ(heard("sys040") || heard("sys060"), c.blasted) << which;
+    EXPECT_EQ(heard("sys070"), c.slapped) << which;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -116,8 +116,26 @@ TEST_F(Seating, InformationPanelShowsTheProfileOverAnAvatar) {
   EXPECT_TRUE(info.visible);
   EXPECT_EQ(client->scene().control("Information", "Inf", 0).caption, "Carol");
   EXPECT_EQ(client->scene().control("Information", "Inf", 1).caption, "女");
-  EXPECT_EQ(client->scene().control("Information", "InfCaption", 7).caption, "胜场次数");
+  EXPECT_EQ(client->scene().control("Information", "lbCaption", 7).caption, "胜场次数");
   EXPECT_GT(info.width, 0);
+  // One set of field names, each beside its value, all below the title strip
+  // and none drawn over another.
+  std::vector<const client::Control*> labels;
+  for (const client::Control& c : client->scene().controls())
+    if (c.form == "Information" && c.visible && c.kind == client::ControlKind::Label) labels.push_back(&c);
+  EXPECT_EQ(labels.size(), 18u);
+  for (const client::Control* a : labels) {
+    EXPECT_GE(a->top, 28) << a->name << a->index;
+    EXPECT_LE(a->top + a->height, info.height) << a->name << a->index;
+    for (const client::Control* b : labels)
+      if (a != b)
+        EXPECT_FALSE(a->left < b->left + b->width && b->left < a->left + a->width && a->top < b->top + b->height &&
+                     b->top < a->top + a->height)
+            << a->name << a->index << " over " << b->name << b->index;
+  }
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(client->scene().control("Information", "Inf", i).top,
+              client->scene().control("Information", "lbCaption", i).top);
   client->onPointerMove({"MainForm", "Pic1", 0}, 0, 0);
   EXPECT_FALSE(client->scene().form("Information").visible);
 }

@@ -85,6 +85,11 @@ TEST_F(Settling, TheSheetTheCoinsAndTheHistory) {
   EXPECT_EQ(fake.window.minimiseCalls, 0);
   EXPECT_TRUE(client->scene().form("Score").visible);
   EXPECT_EQ(fake.sound.played.back(), "../common/pkwvz/sys121.wav");
+  // The spring: the winner's "09" voice went before, its flourish follows.
+  const auto& played = fake.sound.played;
+  EXPECT_TRUE(played.size() >= 2 && played[played.size() - 2].ends_with("09.wav")) << played[played.size() - 2];
+  fake.advance(600);
+  EXPECT_EQ(fake.sound.played.back(), "../common/pkwvz/sys160.wav");
   // Bob's open hand: his 17 cards face up from slot 0.
   EXPECT_TRUE(At("cardImage1", 0).visible);
   EXPECT_EQ(sysmsg(0), std::vector<std::string>{"请点击【继续】按钮继续游戏！"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/store/account_store.h"
+#include "server/table/chat_flood.h"
 #include "server/table/chat_text.h"
 #include "server/net/log_limiter.h"
 #include "server_fixture.h"
@@ -51,6 +52,29 @@ TEST(ChatText, TheTableRelaysOnlyTheCleanText) {
   EXPECT_EQ(lines[0][17], 'i');
   EXPECT_EQ(lines[0][18], '?');
   for (std::size_t i = 19; i < 216; ++i) ASSERT_EQ(lines[0][i], 0) << "byte " << i;
+}
+
+TEST(ChatFlood, LinesInQuickSuccessionGoOutAndOnlyAFloodIsCutAndLogged) {
+  TableRig rig;
+  rig.seatThreeHumans();
+  auto relayed = [&] { return rig.host.received(2, 19).size(); };
+  // Two lines in the same moment (Enter, then the send button) both go out.
+  rig.table->onPacket(0, chatWithBytes("one"));
+  rig.table->onPacket(0, chatWithBytes("two"));
+  EXPECT_EQ(relayed(), 2u);
+  // A flood: the rest of the burst goes out, then lines are dropped and the
+  // log says so once.
+  for (int i = 0; i < 30; ++i) rig.table->onPacket(0, chatWithBytes("spam"));
+  EXPECT_EQ(relayed(), static_cast<std::size_t>(server::ChatFlood::kBurst));
+  const auto floodLines = std::count_if(rig.host.logLines.begin(), rig.host.logLines.end(),
+                                        [](const std::string& l) { return l.find("flood limit") != std::string::npos; });
+  EXPECT_EQ(floodLines, 1);
+  // Other senders are not held back, and the flooder may talk again soon.
+  rig.table->onPacket(1, chatWithBytes("hi"));
+  EXPECT_EQ(relayed(), static_cast<std::size_t>(server::ChatFlood::kBurst) + 1);
+  rig.host.clock += std::chrono::milliseconds(server::ChatFlood::kRefillMs);
+  rig.table->onPacket(0, chatWithBytes("back"));
+  EXPECT_EQ(relayed(), static_cast<std::size_t>(server::ChatFlood::kBurst) + 2);
 }
 
 TEST(LogLimiter, HoldsBackLinesBeyondTheBurstAndSumsThemUp) {

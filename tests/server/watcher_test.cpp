@@ -178,6 +178,24 @@ TEST_F(Watching, ASpectatorFollowsTheSeatsViewWithoutItsHandAndCannotAct) {
   EXPECT_EQ(wire::readSingleByteText(*left, wire::Field{16, 16}), "alice");
 }
 
+TEST_F(Watching, ASpectatorsChatLineReachesTheTableInTheServersVoice) {
+  auto reply = nlohmann::json::parse(requestWatch(server.lobbyPort(), watchBody("carol", 0)).body);
+  TestClient carol(server.gamePort());
+  carol.send(loginPacket("carol", reply["code"].get<std::string>()));
+  ASSERT_TRUE(carol.waitFor(18));
+  Packet line = Packet::withCommand(19, static_cast<std::uint8_t>(alice.ownMask));
+  line[11] = static_cast<std::uint8_t>(alice.ownMask);  // a private line is not a spectator's to send
+  wire::writeRawText(line, {16, 200}, "carol: hello");
+  carol.send(line);
+  for (TestClient* who : {&aliceClient, &carol}) {
+    auto heard = who->waitFor(19);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ((*heard)[6], 0) << "attributed to a seat";
+    EXPECT_EQ((*heard)[11], 0);
+    EXPECT_EQ(wire::readSingleByteText(*heard, wire::Field{16, 200}), "carol: hello");
+  }
+}
+
 TEST(RoundSoFar, KeepsEachSeatsRoundFromItsDealUpToItsBound) {
   server::RoundSoFar round;
   const Packet deal = Packet::withCommand(1), seat = Packet::withCommand(20), relay = Packet::withCommand(6);

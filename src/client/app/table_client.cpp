@@ -10,6 +10,7 @@
 #include "client/play/previous_plays.h"
 #include "client/results/round_record.h"
 #include "client/results/seat_info.h"
+#include "client/view/list_scroll.h"
 
 namespace velmora::client {
 namespace {
@@ -202,6 +203,16 @@ void TableClient::onListClick(const ControlRef& list, int line) {
 void TableClient::onRightClick(const ControlRef& control) {
   guarded([&] {
     if (lobbyHookInstalled_) routeRightClick(control);
+  });
+}
+void TableClient::onListScroll(const ControlRef& list, int firstLine) {
+  guarded([&] {
+    if (lobbyHookInstalled_) ScrollList(scene_, list.form, list.name, list.index, firstLine);
+  });
+}
+void TableClient::onOtherButtonDown(const ControlRef& control) {
+  guarded([&] {
+    if (lobbyHookInstalled_) routeOtherButtonDown(control);
   });
 }
 void TableClient::onKey(const ControlRef& control, const KeyPress& key) {

@@ -113,6 +113,10 @@ class TableClient {
   // A click on line `line` of a list box (the history's round numbers).
   void onListClick(const ControlRef& list, int line);
   void onRightClick(const ControlRef& control);
+  // The player scrolled list `list` so that line `firstLine` is at its top.
+  void onListScroll(const ControlRef& list, int firstLine);
+  // A press of any other mouse button (the middle one, the side buttons).
+  void onOtherButtonDown(const ControlRef& control);
   void onKey(const ControlRef& control, const KeyPress& key);
   void onTextChanged(const ControlRef& control, std::string_view text);
 
@@ -231,6 +235,7 @@ class TableClient {
   void routeClick(const ControlRef& control);
   void routeButtonDown(const ControlRef& control);
   void routeRightClick(const ControlRef& control);
+  void routeOtherButtonDown(const ControlRef& control);
   void routeKey(const ControlRef& control, const KeyPress& key);
   // Clears the table and hands control back to the lobby (ends without one).
   void leaveTable();

@@ -45,6 +45,8 @@ void quickReplyChosen(TableClient& client, int list, int line);
 // Talk: the chat history dialog.
 void toggleHistory(TableClient& client);
 void closeHistory(TableClient& client);
+// Alt+C on the table: the history in the middle of the table window.
+void showHistoryCentred(TableClient& client);
 
 // The chat's controls: true when `control` was one of them.
 bool routeClick(TableClient& client, const ControlRef& control);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/app/table_client.h"
+#include "client/view/list_scroll.h"
 #include "client/chat/chat.h"
 #include "client/chat/chat_send.h"
 #include "client/chat/chat_text.h"
@@ -26,7 +27,8 @@ Control& history(TableClient& client) { return client.scene().control("Talk", "T
 void addToHistory(TableClient& client, std::string_view line) {
   Control& list = history(client);
   list.kind = ControlKind::List;
-  list.lines.emplace_back(line);  // with no line selected the list shows its newest lines
+  list.lines.emplace_back(line);
+  ScrollToDefault(list);  // the history shows its newest lines again
 }
 
 void composeAndSend(TableClient& client, std::string_view body, std::string_view boxText, bool typed,

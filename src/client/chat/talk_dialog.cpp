@@ -2,6 +2,7 @@
 #include "client/app/table_client.h"
 #include "client/chat/chat.h"
 #include "client/chat/chat_send.h"
+#include "client/view/window_layout.h"
 
 namespace velmora::client::chat {
 namespace {
@@ -35,6 +36,17 @@ void toggleHistory(TableClient& client) {
 }
 
 void closeHistory(TableClient& client) { client.scene().form("Talk").visible = false; }
+
+void showHistoryCentred(TableClient& client) {
+  Form& talk = client.scene().form("Talk");
+  talk.caption = "聊天";
+  CentreOverTable(client.scene(), talk);
+  talk.topmost = true;
+  client.ports().window.setTopmost("Talk", true);
+  history(client).visible = true;
+  client.scene().control("Talk", "Label1").visible = true;
+  talk.visible = true;
+}
 
 bool routeClick(TableClient& client, const ControlRef& c) {
   if (is(c, kMain, "AnNiu", 0)) {
@@ -71,7 +83,9 @@ bool routeKey(TableClient& client, const ControlRef& c, const KeyPress& key) {
     chatBoxKey(client, key);
     return key.key == Key::Enter || key.key == Key::Backspace || key.key == Key::Character;
   }
-  if (is(c, "Talk", "Text1") && key.alt && (key.character == U'c' || key.character == U'C')) {
+  // The history list is the only control of Talk that takes the keyboard.
+  if (c.form == "Talk" && (c.name.empty() || c.name == "Text1") && key.alt &&
+      (key.character == U'c' || key.character == U'C')) {
     closeHistory(client);
     return true;
   }

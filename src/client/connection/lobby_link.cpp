@@ -1,5 +1,6 @@
 // Leaving the table and the messages from the lobby window.
 #include "client/app/table_client.h"
+#include "client/view/list_scroll.h"
 #include "client/platform/lobby_port.h"
 #include "client/platform/timer_port.h"
 #include "wire/commands.h"
@@ -34,6 +35,11 @@ void TableClient::closeTable() {
   // 5.
   ports_.socket.close();
   connection_.loginPending = false;
+  // A proxy connection still on its way is dropped with it: no greeting
+  // goes out when the socket reports it connected after all.
+  connection_.proxy.awaitingSocket = false;
+  connection_.proxy.state = ProxyState::Idle;
+  connection_.proxy.resetBuffer();
   waitUntil([&] { return !ports_.socket.isConnected(); }, kSocketCloseWait);
   // 6..7: the seats and the two result dialogs.
   for (int v = 0; v < kSeats; ++v) {
@@ -57,6 +63,9 @@ void TableClient::closeTable() {
   scene_.form("Score").visible = false;
   // 8.
   scene_.control("Talk", "Text1").lines.clear();
+  for (const Control& c : scene_.controls())
+    if (c.kind == ControlKind::List && (c.form == "Hero" || c.form == "Score" || c.form == "Talk"))
+      ScrollToDefault(scene_.control(c.form, c.name, c.index));
   // 9.
   connection_.receiveRing.clear();
   connection_.sendRing.clear();

@@ -193,11 +193,34 @@ void TableClient::routeClick(const ControlRef& c) {
   }
 }
 
+namespace {
+
+// Any press on the table surface first closes the chat's dialogs and, once
+// the press has done its work, the two result dialogs.
+void hideChatDialogs(Scene& scene) {
+  for (std::string_view form : {"huifu", "Talk"}) scene.form(form).visible = false;
+}
+void hideResultDialogs(Scene& scene) {
+  scene.form("Score").visible = false;
+  scene.form("Hero").visible = false;
+}
+
+}  // namespace
+
 void TableClient::routeRightClick(const ControlRef& c) {
   if (c.form != kMain) return;
+  const bool onTable = is(c, kMain, "Pic1");
+  if (onTable) hideChatDialogs(scene_);
   NotePlayerRightClick(*this, c);
-  if (c.name == "Pic1") play_.missedTurns = 0;
+  if (onTable) play_.missedTurns = 0;
   if (c.name == "cardImage0" || c.name == "Pic1" || c.name == "Pic2") RightClickPlay(*this);
+  if (onTable) hideResultDialogs(scene_);
+}
+
+void TableClient::routeOtherButtonDown(const ControlRef& c) {
+  if (!is(c, kMain, "Pic1")) return;
+  hideChatDialogs(scene_);
+  hideResultDialogs(scene_);
 }
 
 void TableClient::routeButtonDown(const ControlRef& c) {
@@ -207,9 +230,8 @@ void TableClient::routeButtonDown(const ControlRef& c) {
     return;
   }
   if (is(c, kMain, "Pic1")) {
-    for (std::string_view form : {"huifu", "Talk"}) scene_.form(form).visible = false;
-    scene_.form("Score").visible = false;
-    scene_.form("Hero").visible = false;
+    hideChatDialogs(scene_);
+    hideResultDialogs(scene_);
   }
   if (is(c, kMain, "LbMove")) {
     for (std::string_view form : {"Talk", "huifu", "VosSet"}) scene_.form(form).visible = false;
@@ -226,6 +248,8 @@ void TableClient::routeKey(const ControlRef& c, const KeyPress& key) {
     hideKey();
   } else if (key.key == Key::Escape && onTable) {
     toggleExitDialog();
+  } else if (key.key == Key::Character && onTable && key.alt && (key.character == U'c' || key.character == U'C')) {
+    chat::showHistoryCentred(*this);
   } else if (key.key == Key::Character && c.name != "Chat" && !key.alt && !key.control) {
     // T (托管) hands the turns to auto-play or takes them back; J (记牌) the counter.
     if (key.character == U't' || key.character == U'T') ToggleAutoPlay(*this);

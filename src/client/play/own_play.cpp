@@ -222,7 +222,13 @@ void PlayReading(TableClient& client, const cards::Reading& reading) {
     return;
   }
   closeTurn(client);
-  const PositionedPlay play = mapToPositions(raised, reading);
+  // The comparison leaves a play that had to beat the table with its ranks
+  // in descending order, and the cards go out (and lie on the table) in that
+  // order; a lead keeps the reading's own order.
+  cards::Reading ordered = reading;
+  if (client.play().lastPlay.type != cards::ComboType::None)
+    cards::SortRanksDescending(std::span(ordered.positionRanks.data(), static_cast<std::size_t>(ordered.cardCount)));
+  const PositionedPlay play = mapToPositions(raised, ordered);
   if (!client.play().myTurnToPlay) return;
   client.play().missedTurns = 0;
   client.sendPacket(playPacket(client, play, reading.type));
@@ -272,7 +278,9 @@ void RightClickPlay(TableClient& client) {
 
 void TimeoutPlayOrPass(TableClient& client) {
   PlayState& play = client.play();
-  if (!client.connection().hiddenMode) {
+  // Hidden by the hide key, a turn that runs out is not the player's fault;
+  // leaving the table ends that, though the window may still be hidden.
+  if (!client.connection().hiddenNoCounting) {
     ++play.missedTurns;
     if (play.missedTurnLimit > 0 && play.missedTurns >= play.missedTurnLimit) client.hideKey();
   }

@@ -9,29 +9,19 @@ namespace velmora::client {
 namespace {
 
 constexpr std::string_view kInfo = "Information";
-constexpr const char* kCaptions[9] = {"玩家昵称", "性    别", "所 在 地", "积    分", "信 用 度",
-                                      "登录次数", "掉线次数", "胜场次数", "败场次数"};
-constexpr double kWidth = 220, kRowHeight = 20, kTopMargin = 12, kCaptionWidth = 76;
 
 std::string decimal(std::int64_t n) { return std::to_string(n); }
 
-void fillRows(Scene& scene, const PlayerInfo& info) {
+// The values beside the dialog's own field names (laid out with the dialog).
+void fillValues(Scene& scene, const PlayerInfo& info) {
   const std::string values[9] = {info.nickname,           info.sex == 0 ? "女" : "男", info.location,
                                  decimal(info.points),    decimal(info.credit),       decimal(info.logins),
                                  decimal(info.disconnections), decimal(info.wins),    decimal(info.losses)};
   for (int i = 0; i < 9; ++i) {
-    Control& caption = scene.control(kInfo, "InfCaption", i);
     Control& value = scene.control(kInfo, "Inf", i);
-    caption.kind = value.kind = ControlKind::Label;
-    caption.caption = kCaptions[i];
+    value.kind = ControlKind::Label;
     value.caption = values[i];
-    caption.left = 10;
-    value.left = 10 + kCaptionWidth;
-    caption.top = value.top = kTopMargin + kRowHeight * i;
-    caption.width = kCaptionWidth;
-    value.width = kWidth - value.left - 8;
-    caption.height = value.height = kRowHeight;
-    caption.visible = value.visible = true;
+    value.visible = true;
   }
 }
 
@@ -55,10 +45,6 @@ void place(TableClient& client, Form& dialog, int view) {
       dialog.top = PT + T + 0.11 * H;
       break;
   }
-  if (dialog.width <= 0) {
-    dialog.width = kWidth;
-    dialog.height = 2 * kTopMargin + 9 * kRowHeight;
-  }
 }
 
 }  // namespace
@@ -69,7 +55,7 @@ void ShowInfoPanel(TableClient& client, int view) {
   const PlayerInfo& info = client.seating().info[view];
   if (dialog.visible || info.nickname.empty()) return;
   place(client, dialog, view);
-  fillRows(client.scene(), info);
+  fillValues(client.scene(), info);
   dialog.visible = true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/view/list_scroll.h"
 #include "client/connection/ini_file.h"
 
 namespace velmora::client {
@@ -79,6 +80,7 @@ void ShowRoundRecord(TableClient& client, int round) {
 void ShowHistoryRound(TableClient& client, int line) {
   if (line < 0) return;
   ShowRoundRecord(client, line + 1);
+  for (int list : {0, 1, 2, 4, 5, 6}) ScrollToDefault(client.scene().control("Score", "State", list));
   Form& sheet = client.scene().form("Score");
   sheet.visible = true;
   sheet.topmost = true;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/view/list_scroll.h"
 #include "client/results/round_record.h"
 #include "client/results/score_lines.h"
 #include "client/round/card_pictures.h"
@@ -68,7 +69,11 @@ void clearTheRound(TableClient& client) {
   client.round().roundInProgress = false;
   HideTurnClock(client);
   client.connection().pump.setFlag(PumpTask::TurnCountdown, false);
-  for (int list : {0, 1, 2, 4, 5, 6}) scene.control(kSheet, "State", list).lines.clear();
+  // The new sheet is read from its first line, however the last one was scrolled.
+  for (int list : {0, 1, 2, 4, 5, 6}) {
+    scene.control(kSheet, "State", list).lines.clear();
+    ScrollToDefault(scene.control(kSheet, "State", list));
+  }
   scene.main("shanImage", 0).visible = false;
   scene.main("shanImage", 1).visible = false;
   for (int g = 0; g < 3; ++g) scene.main("imgDipai", g).visible = false;

@@ -47,6 +47,9 @@ struct Control {
   // A list box too short for its lines keeps its last lines in view (the
   // chat, the history), or, when false, its first ones (the score sheet).
   bool lastLinesInView = true;
+  // The first line in view once the list was scrolled (by the player or by
+  // the handlers); -1 leaves it to the rule above.
+  int topLine = -1;
 };
 
 struct Form {

@@ -103,6 +103,7 @@ void ChatDialogs(Scene& scene, const Form& talk, const Form& quickReply) {
     List(Place(scene, "huifu", name, 0, ControlKind::List, 8, kTitleStrip + 4, quickReply.width - 16,
                quickReply.height - kTitleStrip - 12),
          9, false);
+  scene.control("huifu", "List2").toolTip = "双击后发送你想说的话";
 }
 
 // One column per seat: avatar, name, and below them the seat's lines.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "server/store/account.h"
 #include "server/store/account_store.h"
 #include "server/table/calling.h"
+#include "server/table/chat_flood.h"
 #include "server/table/deal.h"
 #include "server/lobby_api/login_codes.h"
 #include "server/net/scheduler.h"
@@ -88,6 +90,9 @@ class Table final : private CallingTable {
   void leave(int seat);
   // A packet from the human at `seat` (everything but login and keep-alive).
   void onPacket(int seat, const wire::Packet& packet);
+  // A chat line from a spectator of the table: it goes to the whole table
+  // in the server's own voice (the text names its writer), never privately.
+  void onSpectatorChat(const std::string& account, const wire::Packet& packet);
 
   // Whether the player at `seat` may stay silent now: during a round the
   // server's clocks act for it, and a ready player waits for the others.
@@ -120,8 +125,7 @@ class Table final : private CallingTable {
     int count = 0;
     int plays = 0;
     TimerId readyTimer = 0;
-    std::uint64_t lastChatMs = 0;
-    bool chatted = false;
+    ChatFlood chat;
   };
 
   // CallingTable
@@ -158,6 +162,9 @@ class Table final : private CallingTable {
   void clearRound();
   void cancelTurnTimers();
   void onChat(int seat, const wire::Packet& packet);
+  // Whether a line from `who` passes its flood limit; the first line dropped
+  // of a flood is written to the log.
+  bool chatAllowed(ChatFlood& flood, const std::string& who);
   void removeOccupant(int seat);
   std::string describe(int seat) const;
   void logRefusal(int seat, const std::string& line);
@@ -197,6 +204,8 @@ class Table final : private CallingTable {
   TimerId redealTimer_ = 0;
   std::uint64_t roundsSettled_ = 0;
   std::uint64_t roundsDealt_ = 0;
+  // Spectators' flood limits by account; the table forgets them when it empties.
+  std::map<std::string, ChatFlood, std::less<>> spectatorChat_;
 };
 
 }  // namespace velmora::server

@@ -11,8 +11,8 @@ namespace velmora::server {
 namespace {
 
 using std::chrono::milliseconds;
-// A player's chat lines closer than this are dropped.
-constexpr std::uint64_t kChatGapMs = 800;
+// Spectators remembered for the flood limit before the oldest are forgotten.
+constexpr std::size_t kSpectatorFloodEntries = 256;
 
 }  // namespace
 
@@ -121,12 +121,21 @@ void Table::abandonRound(int leaverSeat) {
 
 // ---- chat ------------------------------------------------------------------
 
-void Table::onChat(int seat, const wire::Packet& p) {
-  Seat& s = seats_[seat];
+bool Table::chatAllowed(ChatFlood& flood, const std::string& who) {
   const auto nowMs = static_cast<std::uint64_t>(
       std::chrono::duration_cast<milliseconds>(host_.now().time_since_epoch()).count());
-  if (s.chatted && nowMs - s.lastChatMs < kChatGapMs) return;  // too fast: dropped
+  if (flood.allow(nowMs)) return true;
+  if (flood.dropped() == 1 || flood.dropped() % 100 == 0)
+    host_.log("table " + std::to_string(id_) + ": chat from " + who + " beyond the flood limit (" +
+              std::to_string(ChatFlood::kBurst) + " lines, then 2 a second); " + std::to_string(flood.dropped()) +
+              " line(s) dropped so far");
+  return false;
+}
 
+// Every line a player sends is relayed, two in quick succession included
+// (the send button has no gate); only a flood far above a person's pace is cut.
+void Table::onChat(int seat, const wire::Packet& p) {
+  Seat& s = seats_[seat];
   std::string text = relayableChatText(p);
   if (text.empty()) return;
   ChatFields f;
@@ -139,17 +148,26 @@ void Table::onChat(int seat, const wire::Packet& p) {
   if (target != 0) {
     const int to = seatOfMask(target);
     if (to < 0 || to == seat || !seats_[to].occupied) return;
+    if (!chatAllowed(s.chat, s.account.name)) return;
     f.whisperMask = target;
-    s.chatted = true;
-    s.lastChatMs = nowMs;
     // A private line reaches its sender and its addressee only.
     wire::Packet line = chatLine(f);
     sendTo(seat, line);
     sendTo(to, line);
     return;
   }
-  s.chatted = true;
-  s.lastChatMs = nowMs;
+  if (!chatAllowed(s.chat, s.account.name)) return;
+  broadcast(chatLine(f));
+}
+
+void Table::onSpectatorChat(const std::string& account, const wire::Packet& p) {
+  std::string text = relayableChatText(p);
+  if (text.empty()) return;
+  if (spectatorChat_.size() >= kSpectatorFloodEntries && !spectatorChat_.contains(account)) spectatorChat_.clear();
+  if (!chatAllowed(spectatorChat_[account], account + " (watching)")) return;
+  ChatFields f;
+  f.senderSeat = -1;  // sender mask 0: shown as written, attributed to no seat
+  f.gbkText = std::move(text);
   broadcast(chatLine(f));
 }
 
