@@ -273,5 +273,19 @@ TEST_F(Calling, BlindGrabLandlordKeepsEverythingFaceDown) {
   EXPECT_FALSE(At("imgWildCard", 0).visible);
 }
 
+TEST_F(Calling, AnOpponentsBlindGrabShowsTheTwentyCardFanWhateverTheBacks) {
+  for (std::int64_t coins : {500, 50000}) {  // the two back styles of the table
+    SCOPED_TRACE(coins);
+    dealt(2);
+    client->seating().info[0].coins = coins;
+    wire::Packet landlord = Command2(0, 4, 32, 0);  // carol grabbed blind
+    WriteBottom(landlord, kBottom, 25);
+    receive(landlord);
+    EXPECT_EQ(client->round().blindGrabView, 2);
+    EXPECT_EQ(At("shanImage", 1).pictureId, 279);
+    client->resetRound();
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

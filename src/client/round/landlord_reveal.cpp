@@ -170,7 +170,9 @@ void revealBlind(TableClient& client, const wire::Packet& packet, int view) {
   if (view != 0) {
     round.slots[view].cardCount += 3;
     Control& fan = scene.main("shanImage", view - 1);
-    fan.pictureId = client.view().pictures.backFans[BackStyle(client.seating().info[0].coins) + kFullHand - 1];
+    // The grabbed hand's fan is the one twenty-card fan picture, whichever
+    // backs the table shows otherwise.
+    fan.pictureId = pictures::kBackFansB + kFullHand - 1;
   } else {
     client.connection().pump.arm(PumpTask::BubbleHide);
   }
