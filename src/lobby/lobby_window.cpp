@@ -174,6 +174,7 @@ LobbyWindow::LobbyWindow(LinkServer& link, TableLauncher& launcher, QWidget* par
 
   connect(signIn_, &QPushButton::clicked, this, &LobbyWindow::SignIn);
   connect(create_, &QPushButton::clicked, this, &LobbyWindow::CreateAccount);
+  connect(address_, &QLineEdit::returnPressed, this, &LobbyWindow::SignIn);
   connect(password_, &QLineEdit::returnPressed, this, &LobbyWindow::SignIn);
   connect(account_, &QLineEdit::returnPressed, this, &LobbyWindow::SignIn);
   connect(signOut_, &QPushButton::clicked, this, &LobbyWindow::SignOut);

@@ -7,8 +7,9 @@ step is kept as a screenshot in OUT_DIR to be looked at.
 
     tests/client_e2e/orsetta_choice.py BIN_DIR OUT_DIR [--row N]
 
-Places in orsetta's window (640 x 620 at its top-left corner under openbox)
-are the window's own: the list's rows and the two buttons under it.
+Each orsetta signs in with Return (its fields are filled from the command
+line). Places in orsetta's window (720 x 560, from the corner xdotool
+reports) are the window's own: the list's rows and the two buttons under it.
 """
 import argparse
 import os
@@ -24,10 +25,10 @@ import real_programs as rp  # noqa: E402
 # Within orsetta's window (from the corner xdotool reports): the middle of
 # the list's first row, the height of a row, and the middles of the "Sit at
 # this table" and "Watch this table" buttons.
-FIRST_ROW = (67, 201)
+FIRST_ROW = (107, 142)
 ROW_HEIGHT = 30
-SIT = (466, 397)
-WATCH = (574, 397)
+SIT = (534, 486)
+WATCH = (642, 486)
 
 
 def x(env, *args):
@@ -80,6 +81,14 @@ def start_orsetta(bin_dir, work, env, account, api, password_file):
                              "--password-file", password_file], env=lobby_env, stdout=log, stderr=subprocess.STDOUT)
 
 
+def sign_in(env, orsetta, work, account):
+    """Presses Return in orsetta's sign-in page and waits for its lobby."""
+    x(env, "xdotool", "windowactivate", orsetta[0])
+    time.sleep(0.5)
+    x(env, "xdotool", "key", "Return")
+    return wait_for(lambda: f"signed in as {account}" in open(os.path.join(work, account + ".log")).read(), 15)
+
+
 def choose(env, orsetta, row, button):
     """Clicks ROW of orsetta's list, then BUTTON."""
     _, wx, wy, _, _ = orsetta
@@ -122,6 +131,9 @@ def main():
         if not found:
             rp.fail("orsetta's window did not show", work, "dana.log")
         print("orsetta", found)
+        if not sign_in(env, found, work, "dana"):
+            rp.fail("dana could not sign in", work, "dana.log")
+        time.sleep(1)
         shoot(env, args.out_dir, "orsetta-1-table-list")
         if args.look_only:
             return 0
@@ -139,9 +151,10 @@ def main():
                                    if w != found[0]] or None)
         if not second:
             rp.fail("the second orsetta did not show", work, "erin.log")
-        x(env, "xdotool", "windowactivate", second[0])
-        time.sleep(1)
         erin_window = geometry(env, second[0])
+        if not sign_in(env, erin_window, work, "erin"):
+            rp.fail("erin could not sign in", work, "erin.log")
+        time.sleep(1)
         shoot(env, args.out_dir, "orsetta-3-second-list")
         choose(env, erin_window, args.row, WATCH)
         watched = wait_for(lambda: len(x(env, "xdotool", "search", "--onlyvisible", "--name", "^Velmora$").split()) >= 1

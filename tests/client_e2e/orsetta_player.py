@@ -10,8 +10,7 @@ at.
 
     tests/client_e2e/orsetta_player.py BIN_DIR OUT_DIR [--lang zh_CN|en_US]
 
-Places are the window's own (orsetta's window at its top-left corner under
-openbox, 720 x 560).
+Places are the window's own (720 x 560), from the corner xdotool reports.
 """
 import argparse
 import os
@@ -27,10 +26,10 @@ from orsetta_choice import click, geometry, shoot, wait_for, window, x  # noqa: 
 
 # Within orsetta's window: the tab bar's three tabs, the first row of the
 # table list, the height of a row, and the "Sit at this table" button.
-TABS = {"tables": (40, 68), "rounds": (120, 68), "leaderboard": (215, 68)}
-FIRST_ROW = (60, 160)
+TABS = {"tables": (40, 31), "rounds": (112, 31), "leaderboard": (200, 31)}
+FIRST_ROW = (107, 142)
 ROW_HEIGHT = 30
-SIT = (520, 470)
+SIT = (534, 486)
 
 
 def server_options(bin_dir):
@@ -67,6 +66,7 @@ def main():
     parser.add_argument("bin_dir")
     parser.add_argument("out_dir")
     parser.add_argument("--lang", default="en_US")
+    parser.add_argument("--look-only", action="store_true", help="stop at the lobby")
     args = parser.parse_args()
     bin_dir = os.path.abspath(args.bin_dir)
     os.makedirs(args.out_dir, exist_ok=True)
@@ -118,24 +118,32 @@ def main():
         shoot(env, args.out_dir, f"{tag}-1-sign-in")
 
         # The address field has the focus; the account field holds "player".
-        type_text(env, address)
+        # First an address that would send the password in clear text.
+        type_text(env, "http://192.0.2.10:8001")
         key(env, "Tab", "ctrl+a")
         type_text(env, "mei")
         key(env, "Tab")
         type_text(env, "a-new-password")
-        key(env, "Return")  # sign in to an account that does not exist yet
-        time.sleep(1.5)
+        key(env, "Return")
+        time.sleep(1)
         shoot(env, args.out_dir, f"{tag}-2-refused")
-        key(env, "shift+Tab")  # back into the password field
-        key(env, "Tab", "Tab", "Tab")  # remember, sign in, create
+        # Then the server's own address, and a new account.
+        key(env, "shift+Tab", "shift+Tab", "ctrl+a")
+        type_text(env, address)
+        key(env, "Tab", "Tab", "Tab", "Tab", "Tab")  # account, password, remember, sign in, create
         key(env, "space")
         if not wait_for(lambda: "signed in as mei" in open(os.path.join(work, "orsetta.log")).read(), 15):
             shoot(env, args.out_dir, f"{tag}-x-not-signed-in")
             rp.fail("orsetta did not sign in", work, "orsetta.log", "server.log")
         time.sleep(1.5)
+        print("orsetta at", geometry(env, wid))
         shoot(env, args.out_dir, f"{tag}-3-lobby")
+        if args.look_only:
+            return 0
 
-        click(env, (wx + FIRST_ROW[0], wy + FIRST_ROW[1] + ROW_HEIGHT))
+        # The first row, then the next one down (rows are taller in Chinese).
+        click(env, (wx + FIRST_ROW[0], wy + FIRST_ROW[1]))
+        key(env, "Down")
         shoot(env, args.out_dir, f"{tag}-4-table-chosen")
         click(env, (wx + SIT[0], wy + SIT[1]))
         table = wait_for(lambda: window(env, "Velmora"), 30)
