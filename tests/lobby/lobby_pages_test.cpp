@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -362,6 +363,87 @@ TEST_F(LobbyPages, PlainHttpToAnotherComputerIsRefusedBeforeAnythingIsSent) {
     EXPECT_FALSE(window_.signedIn());
   }
 }
+
+#ifdef VELMORA_SERVER_BIN
+// The real server serving its lobby API over https with a certificate of our
+// authority; started on OS-chosen loopback ports.
+class RealServer {
+ public:
+  RealServer(const QString& dir, const TestCertificates& certificates) {
+    QProcess help;
+    help.start(QStringLiteral(VELMORA_SERVER_BIN), {QStringLiteral("--help")});
+    help.waitForFinished(kWaitMs);
+    const QString options = QString::fromUtf8(help.readAllStandardOutput() + help.readAllStandardError());
+    servesHttps_ = options.contains(QStringLiteral("--lobby-tls-cert"));
+    if (!servesHttps_) return;
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    server_.start(QStringLiteral(VELMORA_SERVER_BIN),
+                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--lobby-api"),
+                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), QDir(dir).filePath(QStringLiteral("data")),
+                   QStringLiteral("--lobby-tls-cert"), certificates.path("server.pem"), QStringLiteral("--lobby-tls-key"),
+                   certificates.path("server.key"), QStringLiteral("--password-cost"), QStringLiteral("low"),
+                   QStringLiteral("--bot-fill-ms"), QStringLiteral("60000")});
+    const QRegularExpression ports(QStringLiteral("lobby api on [0-9.]+:([0-9]+)"));
+    QTest::qWaitFor([&] {
+      log_ += QString::fromUtf8(server_.readAll());
+      const auto match = ports.match(log_);
+      if (match.hasMatch()) lobbyPort_ = match.captured(1).toInt();
+      return lobbyPort_ != 0 || server_.state() == QProcess::NotRunning;
+    }, kWaitMs);
+  }
+  ~RealServer() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(kWaitMs)) server_.kill();
+  }
+  bool servesHttps() const { return servesHttps_; }
+  int lobbyPort() const { return lobbyPort_; }
+  QString log() { return log_ += QString::fromUtf8(server_.readAll()); }
+
+ private:
+  QProcess server_;
+  QString log_;
+  bool servesHttps_ = false;
+  int lobbyPort_ = 0;
+};
+
+TEST_F(LobbyPages, ANewPlayerIsSeatedByTheRealServerOverHttps) {
+  TestCertificates certificates(dir_.path());
+  ASSERT_TRUE(certificates.ok());
+  RealServer server(dir_.path(), certificates);
+  if (!server.servesHttps()) GTEST_SKIP() << "this velmora-server has no --lobby-tls-cert yet";
+  ASSERT_NE(server.lobbyPort(), 0) << server.log().toStdString();
+  WriteFakeVelmora();
+  window_.SetApiAddress(QStringLiteral("https://127.0.0.1:%1").arg(server.lobbyPort()));
+  window_.SetAccount(QStringLiteral("tls_player"));
+
+  window_.CreateAccount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.status().contains(QStringLiteral("not trusted")); }, kWaitMs))
+      << window_.status().toStdString();
+  QString why;
+  ASSERT_TRUE(window_.SetCaFile(certificates.path("ca.pem"), &why)) << why.toStdString();
+  window_.CreateAccount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.signedIn(); }, kWaitMs)) << window_.status().toStdString();
+  bool finished = false;
+  QObject::connect(&launcher_, &TableLauncher::finished, [&] { finished = true; });
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs)) << window_.status().toStdString();
+  // The seat's launch line carries the server's one-time code for its game port.
+  const QStringList fields = Recorded(recordPath()).value(1).split(QLatin1Char('$'));
+  ASSERT_GE(fields.size(), 10) << Recorded(recordPath()).join('\n').toStdString();
+  EXPECT_EQ(fields[0], QStringLiteral("tls_player"));
+  EXPECT_FALSE(fields[1].isEmpty());
+  EXPECT_GT(fields[3].toInt(), 0);
+  EXPECT_FALSE(server.log().contains(QStringLiteral("pass-word-1"))) << "the password is never logged";
+
+  // A wrong password is refused in words, over the same https.
+  window_.SetPassword(QStringLiteral("not-the-password"));
+  window_.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.status().contains(QStringLiteral("Wrong account or password")); },
+                              kWaitMs))
+      << window_.status().toStdString();
+}
+#endif
 
 TEST(OrsettaProgram, StopsWithItsReasonForPlainHttpToAnotherComputer) {
   QProcess orsetta;
