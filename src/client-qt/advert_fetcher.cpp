@@ -1,10 +1,9 @@
 #include "advert_fetcher.h"
 
 #include <QNetworkReply>
-#include <QRegularExpression>
-#include <QTextDocumentFragment>
 #include <QTimer>
 
+#include "client/view/ad_page_text.h"
 #include "client/view/ad_panes.h"
 #include "front_end.h"
 #include "table_window.h"
@@ -53,14 +52,16 @@ void AdvertFetcher::finished(int pane, QNetworkReply* reply) {
       return;
     }
   } else if (type.startsWith("text/html")) {
-    // Parsed for its text only: scripts and styles are dropped unread, and no
-    // link or resource in the page is ever followed.
-    QString html = QString::fromUtf8(body);
-    static const QRegularExpression kCode(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
-    html.remove(kCode);
-    view.text = QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+    // Read for its text only, in one bounded pass on this thread: scripts and
+    // styles are dropped unread, no link or resource in the page is ever
+    // followed, and a page nested too deeply (or too slow to read) is not
+    // shown at all.
+    auto text = AdvertPageText(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    if (!text) {
+      report(pane, false);
+      return;
+    }
+    view.text = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
   } else if (type.startsWith("text/") || type.isEmpty()) {
     view.text = QString::fromUtf8(body).simplified();
   } else {
