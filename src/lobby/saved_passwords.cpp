@@ -43,8 +43,8 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* home) {
-  if (xdgConfigHome && *xdgConfigHome) return std::string(xdgConfigHome) + "/orsetta/passwords";
-  if (home && *home) return std::string(home) + "/.config/orsetta/passwords";
+  if (xdgConfigHome && *xdgConfigHome) return std::string(xdgConfigHome) + "/velmora/passwords";
+  if (home && *home) return std::string(home) + "/.config/velmora/passwords";
   return {};
 }
 

@@ -8,8 +8,8 @@
 
 namespace velmora::lobby {
 
-// $XDG_CONFIG_HOME/orsetta/passwords, else $HOME/.config/orsetta/passwords;
-// empty when neither is set.
+// $XDG_CONFIG_HOME/velmora/passwords, else $HOME/.config/velmora/passwords
+// (the folder the whole game keeps its settings in); empty when neither is set.
 std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* home);
 
 class SavedPasswords {
