@@ -22,7 +22,7 @@ struct PortSet {
         timers(front),
         events(front),
         lobby([&front](std::uint32_t message) { front.deliver([message](TableClient& c) { c.onLobbyMessage(message); }); }),
-        sound(ProgramFolder()),
+        sound(ShippedProgramFolder()),
         files(ProgramFolder()),
         window(front, files.folder()) {}
   SocketPortQt socket;

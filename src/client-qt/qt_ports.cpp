@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "client/app/table_client.h"
+#include "program_folders.h"
 
 namespace velmora::client::qt {
 
@@ -126,11 +127,9 @@ void EndPortQt::endClient(std::string_view reason) {
 
 // ---- program folder ---------------------------------------------------------
 
-QString ProgramFolder() {
-  const QByteArray configured = qgetenv("VELMORA_PROGRAM_DIR");
-  if (!configured.isEmpty()) return QDir(QString::fromLocal8Bit(configured)).absolutePath();
-  return QCoreApplication::applicationDirPath();
-}
+QString ProgramFolder() { return ThisProgramFolders().player; }
+
+QString ShippedProgramFolder() { return ThisProgramFolders().shipped; }
 
 QString FilesPortQt::pathOf(std::string_view name) const {
   QString path = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));

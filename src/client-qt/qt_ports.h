@@ -109,7 +109,12 @@ class EndPortQt final : public EndPort {
   [[noreturn]] void endClient(std::string_view reason) override;
 };
 
-// The program folder: VELMORA_PROGRAM_DIR, else the executable's folder.
+// The program folder, where the player's own files are kept (see
+// program_folders.h): VELMORA_PROGRAM_DIR, an installed client's
+// $XDG_DATA_HOME/velmora/, else the executable's folder.
 QString ProgramFolder();
+// The folder the shipped files (and, from it, the sounds in ../common/) are
+// read from; the same as ProgramFolder() but for an installed client.
+QString ShippedProgramFolder();
 
 }  // namespace velmora::client::qt
