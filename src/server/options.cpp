@@ -193,6 +193,11 @@ const std::map<std::string, Option>& optionTable() {
                     if (n) s.seed = *n;
                     return n.has_value();
                   }}},
+      {"--drain-seconds", number<int>("120", "on SIGTERM, running rounds may play on this long before the server "
+                                             "closes; new seats are refused meanwhile",
+                                      0, 3600, [](ServerSettings& s) -> int& { return s.drainSeconds; })},
+      {"--log-file", {"FILE", "", "write the log to FILE, reopened on SIGHUP (default: standard error, for the journal)",
+                      [](ServerSettings& s, const std::string& v) { s.logFile = v; return isFileName(v); }}},
       {"--check-config", toggle("read the configuration, open the database, bind nothing, and exit 0 or say what "
                                 "is wrong",
                                 [](ServerSettings& s) -> bool& { return s.checkConfigOnly; })},
@@ -309,12 +314,18 @@ std::string helpText() {
   return text;
 }
 
-std::string configTemplate() {
+std::string configTemplate(const std::map<std::string, std::string>& chosen) {
   std::string text;
   for (const auto& [name, option] : optionTable()) {
     if (name == "--check-config") continue;  // a command, not a setting
     text += "\n# " + option.help + "\n";
-    text += "#" + name.substr(2) + " = " + option.defaultValue + "\n";
+    const auto set = chosen.find(name.substr(2));
+    if (set == chosen.end()) {
+      text += "#" + name.substr(2) + " = " + option.defaultValue + "\n";
+    } else {
+      if (!option.defaultValue.empty()) text += "# (default " + option.defaultValue + ")\n";
+      text += name.substr(2) + " = " + set->second + "\n";
+    }
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // The command line of velmora-server.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,7 +28,9 @@ std::optional<OptionError> applyConfigText(const std::string& text, const std::s
                                            ServerSettings& settings);
 std::string helpText();
 // Every option as the shipped configuration file lists it: its help as a
-// comment, then the option commented out with its default.
-std::string configTemplate();
+// comment, then the option commented out with its default; the options named
+// in `chosen` (by their names in the file, without "--") are set to the value
+// given instead.
+std::string configTemplate(const std::map<std::string, std::string>& chosen = {});
 
 }  // namespace velmora::server

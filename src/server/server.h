@@ -78,6 +78,13 @@ class Server final : private TableHost {
   void start();
   // Stops accepting, closes every connection and the lobby API.
   void stop();
+  // A graceful stop (drain.cpp): the lobby API refuses seats and watches
+  // (503), no table deals a new round, and `drained` runs on the loop once no
+  // round is running any more or drainSeconds have passed, whichever is first.
+  void beginDrain(std::function<void()> drained);
+  bool draining() const { return draining_; }
+  // Logs every round still running as cut short (it moves no coins), then stop().
+  void stopNow();
 
   std::uint16_t gamePort() const { return gamePort_; }
   std::uint16_t lobbyPort() const { return lobbyPort_; }
@@ -185,6 +192,7 @@ class Server final : private TableHost {
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
   void roundEnded(int tableIndex) override;
   bool offLoop(std::function<std::function<void()>()> work) override;
+  bool newRoundsAllowed() override { return !draining_; }
   void log(const std::string& line) override { logger_(line); }
   void logAbout(SessionId session, const std::string& line) override;
   SteadyClock::time_point now() override { return now_(); }
@@ -246,6 +254,12 @@ class Server final : private TableHost {
   std::unordered_map<std::string, int> chosenTables_;
   std::uint64_t acceptFailures_ = 0;
   bool stopped_ = false;
+  // drain.cpp; the lobby API's threads read draining_.
+  std::atomic<bool> draining_{false};
+  std::unique_ptr<asio::steady_timer> drainTimer_;
+  SteadyClock::time_point drainDeadline_;
+  std::function<void()> drained_;
+  void checkDrained();
 };
 
 // Runs `task` on the event loop and waits for its result (at most 5 s):

@@ -121,6 +121,10 @@ struct ServerSettings {
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;
+  // SIGTERM: running rounds may play on this long before the server closes.
+  int drainSeconds = 120;
+  // The log's file (reopened on SIGHUP); empty: standard error.
+  std::string logFile;
   // What this run does instead of serving: set by --check-config.
   bool checkConfigOnly = false;
   std::string configFile;  // the --config file read, for messages

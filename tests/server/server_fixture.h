@@ -34,6 +34,8 @@ class RunningServer {
 
  private:
   asio::io_context io_;
+  // The loop runs until the fixture ends, even once the server has stopped.
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
   std::unique_ptr<server::Server> server_;
   std::thread thread_;
   std::uint16_t gamePort_ = 0;

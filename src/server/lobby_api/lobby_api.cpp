@@ -26,6 +26,14 @@ std::string stringField(const nlohmann::json& body, const char* name) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// While the server shuts down it seats nobody: the player may come back
+// once it has restarted.
+HttpResponse goingDown(int retryAfterSeconds) {
+  HttpResponse response = httpError(503, "the server is going down for maintenance; try again later");
+  response.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+  return response;
+}
+
 }  // namespace
 
 std::string Server::publicHost() const {
@@ -123,6 +131,7 @@ const std::string& Server::decoyHash() {
 }
 
 HttpResponse Server::seatRoute(const HttpRequest& request) {
+  if (draining()) return goingDown(settings_.drainSeconds + 10);
   auto body = nlohmann::json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object() || !body.contains("account") || !body["account"].is_string())
     return httpError(400, "expected {\"account\":\"name\",\"password\":\"secret\"}");
@@ -148,6 +157,7 @@ HttpResponse Server::tablesRoute(const HttpRequest&) {
 }
 
 HttpResponse Server::watchRoute(const HttpRequest& request) {
+  if (draining()) return goingDown(settings_.drainSeconds + 10);
   auto body = nlohmann::json::parse(request.body, nullptr, false);
   const bool wellFormed = !body.is_discarded() && body.is_object() && body.contains("account") &&
                           body["account"].is_string() && body.contains("table") && body["table"].is_number_integer() &&

@@ -195,7 +195,9 @@ void Table::markReady(int seat) {
   if (phase_ != Phase::Waiting || s.ready) return;
   s.ready = true;
   broadcast(readyMark(s.account.name));
-  if (std::all_of(seats_.begin(), seats_.end(), [](const Seat& x) { return x.occupied && x.ready; })) startRound();
+  if (std::all_of(seats_.begin(), seats_.end(), [](const Seat& x) { return x.occupied && x.ready; }) &&
+      host_.newRoundsAllowed())
+    startRound();
 }
 
 void Table::startRound() {

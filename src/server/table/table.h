@@ -65,6 +65,9 @@ class TableHost {
     work()();
     return true;
   }
+  // False while the server is shutting down: a table whose players are all
+  // ready waits instead of dealing.
+  virtual bool newRoundsAllowed() { return true; }
 };
 
 enum class Phase : std::uint8_t { Waiting, Calling, Playing };
