@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test sanitize-server play fuzz bench clean
+.PHONY: all deps configure build test sanitize-server play fuzz bench package clean
 
 all: build
 
@@ -35,6 +35,17 @@ PLAY_TARGETS = velmora velmora-server orsetta velmora_sounds
 play: deps configure
 	cmake --build $(BUILD) -j$(JOBS) --target $(PLAY_TARGETS)
 	@scripts/play.sh $(BUILD)
+
+# The Debian packages velmora and velmora-server, into $(BUILD)/packages/.
+# Only what they hold is built; the voices must have been made (espeak-ng at
+# build time), so that the package does not need it.
+package: deps configure
+	cmake --build $(BUILD) -j$(JOBS) --target velmora_package_files
+	@ls $(BUILD)/common/pkwvz/vstd*.wav >/dev/null 2>&1 || \
+	  { echo "make package: no voices were made (is espeak-ng installed?)"; exit 1; }
+	rm -rf $(BUILD)/packages
+	cd $(BUILD) && cpack -G DEB
+	@ls -l $(BUILD)/packages/*.deb
 
 bench: build
 	$(BUILD)/bin/velmora-bench

@@ -56,4 +56,7 @@ QImage DrawCardPicture(int id);
 QImage DrawControlPicture(int id);
 QImage DrawFormPicture(int id);
 
+// The game's icon for the desktop, size x size pixels.
+QImage DrawAppIcon(int size);
+
 }  // namespace velmora::pictures

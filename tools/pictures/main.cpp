@@ -1,6 +1,8 @@
 // velmora-pictures OUTPUT_DIR: draws every picture the client names and
 // writes OUTPUT_DIR/<id>.png plus OUTPUT_DIR/pictures.qrc, which the client
 // compiles into its executable. Exits non-zero if any picture is missing.
+// velmora-pictures --icons OUTPUT_DIR: the desktop icon at the usual sizes,
+// as OUTPUT_DIR/hicolor/<N>x<N>/apps/velmora.png (the packages install it).
 #include <QFile>
 #include <QGuiApplication>
 #include <QDir>
@@ -30,14 +32,26 @@ std::vector<int> AllPictureIds() {
   return all;
 }
 
+int WriteIcons(const QString& folder) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const QString dir = QString("%1/hicolor/%2x%2/apps").arg(folder).arg(size);
+    if (!QDir().mkpath(dir) || !velmora::pictures::DrawAppIcon(size).save(dir + "/velmora.png", "PNG")) {
+      std::fprintf(stderr, "velmora-pictures: icon %dx%d not written\n", size, size);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Drawing text needs a font database but never a screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "--icons") return WriteIcons(QString::fromLocal8Bit(argv[2]));
   if (argc != 2) {
-    std::fprintf(stderr, "usage: velmora-pictures OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: velmora-pictures OUTPUT_DIR | --icons OUTPUT_DIR\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
