@@ -82,6 +82,7 @@ def main():
         password = os.path.join(work, "password")
         with open(os.open(password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
             f.write("a packaged password\n")
+        real_programs.create_account(api, ACCOUNT, "a packaged password")
         home = os.path.join(work, "home")
         xdg_data = os.path.join(work, "xdg-data")
         os.makedirs(home)
