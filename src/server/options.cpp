@@ -165,6 +165,12 @@ const std::map<std::string, Option>& optionTable() {
       {"--new-accounts-per-minute",
        number<int>("60", "accounts that may be created within a minute, from every address together", 0, 1'000'000,
                    [](ServerSettings& s) -> int& { return s.newAccountsPerMinute; })},
+      {"--metrics", {"HOST:PORT", "", "serve GET /metrics (Prometheus text) and GET /healthz here, plain HTTP: keep it "
+                                    "on loopback or a private network (default: off)",
+                     [](ServerSettings& s, const std::string& v) {
+                       s.metricsEnabled = parseEndpoint(v, s.metricsHost, s.metricsPort);
+                       return s.metricsEnabled;
+                     }}},
       {"--lobby-tls-cert", {"FILE", "", "certificate chain (PEM) of the lobby API: with --lobby-tls-key it serves "
                                         "HTTPS only, TLS 1.2 or newer",
                             [](ServerSettings& s, const std::string& v) { s.lobbyTlsCert = v; return isFileName(v); }}},

@@ -52,6 +52,7 @@ void Server::roundEnded(int tableIndex) {
 }
 
 void Server::refuseReconnect(Session& session, std::uint8_t result, const std::string& why) {
+  loopMetrics_.login(LoginResult::ReconnectRefused);
   logFrom(session.address(), "connection " + std::to_string(session.id()) + ": reconnection refused (" + why + ")");
   session.send(reconnectResult(result));
   session.closeAfterSending();
@@ -126,6 +127,7 @@ void Server::onReconnectLogin(Session& session, const LoginRequest& login) {
   session.link = link.id;
   forgetUnlogged(session);
   countLoggedIn(session);
+  loopMetrics_.login(LoginResult::Reconnected);
   session.send(reconnectResult(kReconnectAccepted));
   session.sendReplay(*missed);
   log(link.account + " reconnected on connection " + std::to_string(session.id()) + " at table " +

@@ -102,7 +102,8 @@ void Server::start() {
 
 std::string Server::listeningLine() const {
   return "velmora-server: listening on " + settings_.listenHost + ":" + std::to_string(gamePort_) + ", lobby api on " +
-         settings_.lobbyHost + ":" + std::to_string(lobbyPort_) + (lobbyScheme_ == "https" ? " (https)" : "");
+         settings_.lobbyHost + ":" + std::to_string(lobbyPort_) + (lobbyScheme_ == "https" ? " (https)" : "") +
+         (metricsPort_ ? ", metrics on " + settings_.metricsHost + ":" + std::to_string(metricsPort_) : "");
 }
 
 void Server::stop() {
@@ -238,7 +239,15 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
   if (link.spectator && link.tableIndex >= 0 && command == toByte(Command::Chat))
     tables_[link.tableIndex]->onSpectatorChat(link.account, p);
   if (link.spectator || link.tableIndex < 0) return;
+  if (command != toByte(Command::Play)) {
+    tables_[link.tableIndex]->onPacket(link.seat, p);
+    return;
+  }
+  // A play's relay: the table's sends post the sockets' writes, and this
+  // runs after them, once the relay has been handed to the sockets.
+  const auto readAt = std::chrono::steady_clock::now();
   tables_[link.tableIndex]->onPacket(link.seat, p);
+  asio::post(io_, [this, readAt] { loopMetrics_.relay.observe(std::chrono::steady_clock::now() - readAt); });
 }
 
 void Server::onLogin(Session& session, const wire::Packet& p) {
@@ -289,6 +298,7 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
 }
 
 void Server::refuseLogin(Session& session, std::uint8_t result, const std::string& why) {
+  loopMetrics_.login(result == wire::kLoginVerificationFailed ? LoginResult::WrongCode : LoginResult::Refused);
   logFrom(session.address(), why);
   LoginResultFields fields;
   fields.result = result;
@@ -317,6 +327,7 @@ void Server::admitPlayer(Session& session, const LoginRequest& login) {
     refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': " + *broke);
     return;
   }
+  loopMetrics_.login(LoginResult::Accepted);
   PlayerLink& link = newLink(session, login);
   log("login " + link.account + " on connection " + std::to_string(session.id()));
   LoginResultFields result;
@@ -532,7 +543,11 @@ void Server::releaseBot(const std::string& name) { botsSeated_.erase(name); }
 
 std::optional<std::vector<Account>> Server::recordSettlement(const std::vector<AccountChange>& changes,
                                                              const std::string& summary) {
-  return accounts_.applySettlement(changes, summary);
+  const auto started = std::chrono::steady_clock::now();
+  auto settled = accounts_.applySettlement(changes, summary);
+  loopMetrics_.settlement.observe(std::chrono::steady_clock::now() - started);
+  if (settled) ++loopMetrics_.roundsSettled;
+  return settled;
 }
 
 void Server::refillBot(Account& bot) {

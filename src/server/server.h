@@ -26,6 +26,7 @@
 #include "server/lobby_api/login_codes.h"
 #include "server/lobby_api/new_accounts.h"
 #include "server/lobby_api/worker_pool.h"
+#include "server/metrics/metrics.h"
 #include "server/net/login_packet.h"
 #include "server/store/passwords.h"
 #include "server/net/player_link.h"
@@ -88,6 +89,8 @@ class Server final : private TableHost {
 
   std::uint16_t gamePort() const { return gamePort_; }
   std::uint16_t lobbyPort() const { return lobbyPort_; }
+  // 0 when --metrics is off.
+  std::uint16_t metricsPort() const { return metricsPort_; }
   std::string listeningLine() const;
 
   // For tests: the tables, and the code issue the lobby API runs.
@@ -123,7 +126,7 @@ class Server final : private TableHost {
   // A line about a peer: held back beyond the per-address burst.
   void logFrom(const std::string& address, const std::string& line);
   template <typename Result>
-  std::optional<Result> onLoop(std::function<Result()> task);
+  std::optional<Result> onLoop(std::function<Result()> task, std::chrono::milliseconds wait = std::chrono::seconds(5));
   // The password check shared by the seat and watch requests; status 200
   // when the account may have a code.
   SeatAnswer checkPassword(const std::string& account, const std::string& password, const std::string& address);
@@ -180,6 +183,11 @@ class Server final : private TableHost {
   // lobby_api/accounts_api.cpp: creating an account, and its profile
   HttpResponse accountRoute(const HttpRequest& request);
   HttpResponse meRoute(const HttpRequest& request);
+  // metrics/metrics_routes.cpp: GET /metrics and GET /healthz beside the
+  // lobby API, on the same HTTP layer
+  void addMetricsListener();
+  HttpResponse metricsRoute(const HttpRequest& request);
+  HttpResponse healthRoute(const HttpRequest& request);
 
   // TableHost
   void deliver(SessionId session, const wire::Packet& packet) override;
@@ -193,6 +201,7 @@ class Server final : private TableHost {
   void roundEnded(int tableIndex) override;
   bool offLoop(std::function<std::function<void()>()> work) override;
   bool newRoundsAllowed() override { return !draining_; }
+  void botDecided(std::chrono::nanoseconds took) override { loopMetrics_.botDecision.observe(took); }
   void log(const std::string& line) override { logger_(line); }
   void logAbout(SessionId session, const std::string& line) override;
   SteadyClock::time_point now() override { return now_(); }
@@ -210,8 +219,9 @@ class Server final : private TableHost {
   LogLimiter peerLog_;
   FailedPasswords failedPasswords_;
   NewAccountLimits newAccounts_;
-  std::atomic<std::uint64_t> accountsCreated_{0};
-  std::atomic<std::uint64_t> accountsRefused_{0};
+  // metrics/: counted on the loop, and by the HTTP workers.
+  LoopMetrics loopMetrics_;
+  SharedMetrics sharedMetrics_;
   std::once_flag decoyOnce_;
   std::string decoyHash_;
   std::unique_ptr<HttpServer> http_;
@@ -220,6 +230,7 @@ class Server final : private TableHost {
   std::uint16_t gamePort_ = 0;
   std::uint16_t lobbyPort_ = 0;
   std::string lobbyScheme_ = "http";
+  std::uint16_t metricsPort_ = 0;
   std::uint64_t nextSessionId_ = 1;
   LinkId nextLinkId_ = 1;
   std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
@@ -265,7 +276,7 @@ class Server final : private TableHost {
 // Runs `task` on the event loop and waits for its result (at most 5 s):
 // the lobby API's threads touch accounts and codes only through it.
 template <typename Result>
-std::optional<Result> Server::onLoop(std::function<Result()> task) {
+std::optional<Result> Server::onLoop(std::function<Result()> task, std::chrono::milliseconds wait) {
   auto promise = std::make_shared<std::promise<Result>>();
   auto answer = promise->get_future();
   asio::post(io_, [task = std::move(task), promise] {
@@ -277,7 +288,7 @@ std::optional<Result> Server::onLoop(std::function<Result()> task) {
   });
   // Waits in short steps so that a stopping server does not keep its
   // HTTP workers (and so its own stop) waiting.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
     if (closing_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
   return answer.get();  // rethrows what the task threw

@@ -101,6 +101,10 @@ struct ServerSettings {
   std::string lobbyTlsCert;
   std::string lobbyTlsKey;
   bool lobbyInsecure = false;
+  // GET /metrics and GET /healthz on this address (--metrics HOST:PORT), or off.
+  bool metricsEnabled = false;
+  std::string metricsHost = "127.0.0.1";
+  std::uint16_t metricsPort = 0;
   // Argon2id cost of the account passwords: libsodium's minimum instead of
   // the standard cost, for tests and load runs only (--password-cost low).
   bool cheapPasswordHashing = false;

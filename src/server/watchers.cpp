@@ -17,6 +17,7 @@ void Server::admitSpectator(Session& session, const LoginRequest& login, int tab
     return;
   }
   accounts_.findOrCreate(login.account);
+  loopMetrics_.login(LoginResult::Watching);
   PlayerLink& link = newLink(session, login);
   link.spectator = true;
   link.tableIndex = tableIndex;

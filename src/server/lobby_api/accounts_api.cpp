@@ -44,7 +44,7 @@ HttpResponse Server::accountRoute(const HttpRequest& request) {
     // Counted before the password is hashed: a refused creation costs
     // next to nothing.
     if (auto why = newAccounts_.take(request.remoteAddress, now_())) {
-      ++accountsRefused_;
+      ++sharedMetrics_.accountsRefused;
       asio::post(io_, [this, address = request.remoteAddress, account] {
         logFrom(address, "new account " + account + " from " + address + " refused: over the limit");
       });
@@ -60,7 +60,7 @@ HttpResponse Server::accountRoute(const HttpRequest& request) {
     });
     if (!created) return httpError(503, "server busy");
     if (!*created) return httpError(409, "the account " + account + " exists already");
-    ++accountsCreated_;
+    ++sharedMetrics_.accountsCreated;
     HttpResponse response;
     response.status = 201;
     response.body = nlohmann::json{{"account", account}}.dump();

@@ -88,6 +88,7 @@ SeatAnswer Server::checkPassword(const std::string& account, const std::string& 
       // much work, so that the answer does not tell which names exist.
       passwordMatches(decoyHash(), password);
       failedPasswords_.record(account, address, now_());
+      ++sharedMetrics_.passwordFailures;
       asio::post(io_, [this, account, address] { logFrom(address, "no account " + account + " (from " + address + ")"); });
       return {403, "wrong account or password", ""};
     }
@@ -110,6 +111,7 @@ SeatAnswer Server::checkPassword(const std::string& account, const std::string& 
     }
     if (stored->hash && !passwordMatches(*stored->hash, password)) {
       failedPasswords_.record(account, address, now_());
+      ++sharedMetrics_.passwordFailures;
       asio::post(io_, [this, account, address] { logFrom(address, "wrong password for " + account + " from " + address); });
       return {403, "wrong account or password", ""};
     }
@@ -223,6 +225,7 @@ void Server::startLobbyApi() {
         " (--lobby-insecure): passwords cross the network in clear; give it --lobby-tls-cert and --lobby-tls-key");
   lobbyPort_ = http_->listen(settings_.lobbyHost, settings_.lobbyPort, std::move(routes), tls);
   lobbyScheme_ = tls ? "https" : "http";
+  if (settings_.metricsEnabled) addMetricsListener();
   http_->start();
 }
 

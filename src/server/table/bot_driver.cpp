@@ -77,16 +77,22 @@ void Table::botPlays(int seat) {
   const std::uint64_t seed = bots::Mix64(botSeed_ ^ (roundsDealt_ << 20) ^ turnSerial_);
 
   if (botLevel_ != bots::BotLevel::Hard) {
-    botChose(seat, bots::ChooseLevelPlay(botLevel_, facts, seed));
+    const auto thinking = std::chrono::steady_clock::now();
+    const bots::PlayChoice choice = bots::ChooseLevelPlay(botLevel_, facts, seed);
+    host_.botDecided(std::chrono::steady_clock::now() - thinking);
+    botChose(seat, choice);
     return;
   }
   auto seen = std::make_shared<SeenCopy>(facts);
   std::weak_ptr<char> alive = alive_;
   const std::uint64_t serial = turnSerial_;
   const bool taken = host_.offLoop([this, seat, seed, seen, alive, serial]() -> std::function<void()> {
+    const auto thinking = std::chrono::steady_clock::now();
     const bots::PlayChoice choice = bots::ChooseHardPlay(seen->facts, seed);
-    return [this, seat, choice, alive, serial] {
+    const auto took = std::chrono::steady_clock::now() - thinking;
+    return [this, seat, choice, alive, serial, took] {
       if (alive.expired()) return;  // the table has closed
+      host_.botDecided(took);
       if (phase_ != Phase::Playing || turn_ != seat || turnSerial_ != serial || !seats_[seat].bot) return;
       botChose(seat, choice);
     };

@@ -68,6 +68,8 @@ class TableHost {
   // False while the server is shutting down: a table whose players are all
   // ready waits instead of dealing.
   virtual bool newRoundsAllowed() { return true; }
+  // How long a bot took to choose its play (for the metrics).
+  virtual void botDecided(std::chrono::nanoseconds took) { (void)took; }
 };
 
 enum class Phase : std::uint8_t { Waiting, Calling, Playing };
