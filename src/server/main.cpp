@@ -50,6 +50,7 @@ int checkConfig(const ServerSettings& settings) {
       asio::ip::make_address(*host, ec);
       if (ec) throw std::runtime_error("not an IP address: " + *host);
     }
+    if (auto problem = lobbyTransportProblem(settings)) throw std::runtime_error(*problem);
     if (!settings.logFile.empty()) {
       const int fd = ::open(settings.logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
       if (fd < 0) throw std::runtime_error(settings.logFile + ": " + std::strerror(errno));

@@ -322,7 +322,7 @@ TEST(TableTest, BotsFillEmptySeatsAfterTheDelayAndPlayWhenTheHumanIsReady) {
   EXPECT_TRUE(rig.host.botsSeated.empty());
 }
 
-TEST(TableTest, PrivateLinesReachOnlyTheirTwoPlayersAndFastLinesAreDropped) {
+TEST(TableTest, PrivateLinesReachOnlyTheirTwoPlayersAndTwoQuickLinesBothGoOut) {
   TableRig rig;
   rig.seatThreeHumans();
   Packet line = Packet::withCommand(19);
@@ -341,16 +341,16 @@ TEST(TableTest, PrivateLinesReachOnlyTheirTwoPlayersAndFastLinesAreDropped) {
   wire::writeText(publicLine, wire::Field{16, 200}, "hello");
   rig.host.clock += std::chrono::milliseconds(500);
   rig.table->onPacket(0, publicLine);
-  EXPECT_TRUE(rig.host.received(3, 19).empty()) << "within 0.8 s of the last line: dropped";
+  EXPECT_EQ(rig.host.received(3, 19).size(), 1u) << "a person's pace is never held back";
   rig.host.clock += std::chrono::milliseconds(300);
   rig.table->onPacket(0, publicLine);
-  EXPECT_EQ(rig.host.received(3, 19).size(), 1u);
+  EXPECT_EQ(rig.host.received(3, 19).size(), 2u);
 
   Packet toNobody = publicLine;
   toNobody[11] = 9;
   rig.host.clock += std::chrono::seconds(1);
   rig.table->onPacket(1, toNobody);
-  EXPECT_EQ(rig.host.received(3, 19).size(), 1u) << "a line to a seat that does not exist goes nowhere";
+  EXPECT_EQ(rig.host.received(3, 19).size(), 2u) << "a line to a seat that does not exist goes nowhere";
 }
 
 }  // namespace
