@@ -33,7 +33,7 @@ loadgen_cpu=${LOADGEN_CPU:-1}
 
 work=$(mktemp -d /tmp/velmora-relay-XXXXXX)
 perf_pid=
-trap 'kill "$server" 2>/dev/null || true; [ -n "$perf_pid" ] && kill -INT "$perf_pid" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill -INT "$server" 2>/dev/null || true; [ -n "$perf_pid" ] && kill -INT "$perf_pid" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
 taskset -c "$server_cpu" "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" \
   --password-cost low --bot-fill-ms 600000 --bot-think-ms 0 --seed 1 \

@@ -15,7 +15,7 @@ cut_ms=${4:-1000}
 shift $(( $# < 4 ? $# : 4 ))
 
 work=$(mktemp -d /tmp/velmora-soak-XXXXXX)
-trap 'kill "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill -INT "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" --password-cost low \
   --bot-fill-ms 0 --bot-think-ms 0 --seed 1 --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 \

@@ -23,7 +23,7 @@ shift $(( $# < 5 ? $# : 5 ))
 
 work=$(mktemp -d /tmp/velmora-soak-XXXXXX)
 server=
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null; [ -n "${SOAK_KEEP:-}" ] || rm -rf "$work"' EXIT
+trap '[ -n "$server" ] && kill -INT "$server" 2>/dev/null; wait 2>/dev/null; [ -n "${SOAK_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # Coins enough that nobody leaves the table for want of them during the run.
 "$bin/velmora-server" --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 --data "$work" --password-cost low \
