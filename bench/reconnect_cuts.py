@@ -31,6 +31,7 @@ import json
 import os
 import random
 import re
+import signal
 import socket
 import sqlite3
 import struct
@@ -318,7 +319,7 @@ def main():
                       f"last tag {p.last_tag}, in round {p.in_round}")
         return 0
     finally:
-        server.terminate()
+        server.send_signal(signal.SIGINT)  # stop now; SIGTERM would let rounds play on
         server.wait(10)
 
 

@@ -19,6 +19,7 @@ import os
 import re
 import secrets
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -136,7 +137,7 @@ def play_protocol(bin_dir, work, protocol, report):
             if not c.alive():
                 raise Failure(f"{protocol}: {c.account} is not running after the rounds")
         # No more settlements from here on: the database and the logs hold still.
-        server.terminate()
+        server.send_signal(signal.SIGINT)  # stop now; SIGTERM would let rounds play on
         server.wait(10)
         time.sleep(0.3)
 
