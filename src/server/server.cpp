@@ -98,6 +98,7 @@ void Server::start() {
   descriptorReserve_ = std::make_unique<DescriptorReserve>(static_cast<std::size_t>(settings_.descriptorReserve),
                                                            settings_.descriptorLimit);
   sweepIdle();
+  pruneRoundsLater(std::chrono::seconds(1));
 }
 
 std::string Server::listeningLine() const {
@@ -116,6 +117,7 @@ void Server::stop() {
   acceptor_.close(ignored);
   sweepTimer_.cancel();
   acceptRetry_.cancel();
+  scheduler_.cancel(pruneTimer_);
   auto sessions = sessions_;
   for (auto& [id, session] : sessions) session->close();
   tables_.clear();

@@ -188,6 +188,10 @@ class Server final : private TableHost {
   void addMetricsListener();
   HttpResponse metricsRoute(const HttpRequest& request);
   HttpResponse healthRoute(const HttpRequest& request);
+  // lobby_api/rounds_api.cpp: "my rounds", one round's record, the leaderboard.
+  void addRoundRoutes(HttpRoutes& routes);
+  // round_keeping.cpp: rounds older than --keep-rounds-days go, a batch at a time.
+  void pruneRoundsLater(std::chrono::milliseconds delay);
 
   // TableHost
   void deliver(SessionId session, const wire::Packet& packet) override;
@@ -195,6 +199,9 @@ class Server final : private TableHost {
   void releaseBot(const std::string& name) override;
   std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
                                                        const std::string& summary) override;
+  std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>& changes,
+                                                            const std::string& summary, RoundRow round) override;
+  void recordAbandonedRound(RoundRow round) override;
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
@@ -264,6 +271,9 @@ class Server final : private TableHost {
   // Accounts whose current code was issued for one table.
   std::unordered_map<std::string, int> chosenTables_;
   std::uint64_t acceptFailures_ = 0;
+  TimerId pruneTimer_ = 0;
+  struct LeaderboardCache;
+  std::shared_ptr<LeaderboardCache> leaderboardCache_;
   bool stopped_ = false;
   // drain.cpp; the lobby API's threads read draining_.
   std::atomic<bool> draining_{false};

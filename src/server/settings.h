@@ -122,6 +122,8 @@ struct ServerSettings {
   int botTables = 0;
   // Threads that run the hard bots' searches off the event loop.
   int botWorkers = 1;
+  // Round records are kept this many days (0: for ever).
+  int keepRoundsDays = 30;
   std::optional<std::uint64_t> seed;    // reproducible deals
   std::array<std::int64_t, 40> levelThresholds = defaultLevelThresholds();
   TableSettings table;

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "server/store/account_store.h"
+#include "server/table/round_check.h"
+#include <nlohmann/json.hpp>
 #include "hand_in_play.h"
 #include "scripted_player.h"
 #include "server_fixture.h"
@@ -76,6 +78,16 @@ TEST(RoundTest, ScriptedPlayerAgainstTwoBotsSettlesIntoTheDatabaseAndSurvivesARe
     std::int64_t expected = 0;
     for (const auto& f : finals) expected += f.second;
     EXPECT_EQ(botDeltas + finalAmount, expected);
+
+    // The round's record went in with the settlement and adds up.
+    auto rounds = store.roundsOf("alice", 0, 10);
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0].coinsDelta, finalAmount);
+    auto stored = store.round(rounds[0].id);
+    ASSERT_TRUE(stored);
+    const auto record = nlohmann::json::parse(stored->record);
+    EXPECT_EQ(server::roundRecordProblem(record), "") << stored->record;
+    EXPECT_EQ(record["seats"][0]["account"], "alice");
   }
   RunningServer restarted(testSettings(), dir.path());
   TestClient client(restarted.gamePort());

@@ -21,6 +21,13 @@ class RecordingHost final : public server::TableHost {
   void releaseBot(const std::string& name) override { botsSeated.erase(name); }
   std::optional<std::vector<Account>> recordSettlement(const std::vector<server::AccountChange>& changes,
                                                        const std::string& summary) override;
+  std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<server::AccountChange>& changes,
+                                                            const std::string& summary, server::RoundRow round) override {
+    auto after = recordSettlement(changes, summary);
+    if (after) rounds.push_back(std::move(round));
+    return after;
+  }
+  void recordAbandonedRound(server::RoundRow round) override { rounds.push_back(std::move(round)); }
   void refillBot(Account& bot) override { bot.coins = 10000; }
   void unseated(server::SessionId session) override { unseatedSessions.push_back(session); }
   void log(const std::string& line) override { logLines.push_back(line); }
@@ -43,6 +50,8 @@ class RecordingHost final : public server::TableHost {
   std::vector<server::SessionId> unseatedSessions;
   std::vector<std::string> logLines;
   std::vector<std::vector<server::AccountChange>> settlements;
+  // Every round's record handed over, settled or abandoned, in order.
+  std::vector<server::RoundRow> rounds;
   std::chrono::milliseconds clock{1'000'000};
   bool failSettlement = false;
   bool holdOffLoop = false;

@@ -217,6 +217,7 @@ void Server::startLobbyApi() {
   routes.add("POST", "/api/watch", [this](const HttpRequest& r) { return watchRoute(r); });
   routes.add("POST", "/api/account", [this](const HttpRequest& r) { return accountRoute(r); });
   routes.add("POST", "/api/me", [this](const HttpRequest& r) { return meRoute(r); });
+  addRoundRoutes(routes);
   if (auto problem = lobbyTransportProblem(settings_)) throw std::runtime_error(*problem);
   std::optional<TlsFiles> tls;
   if (!settings_.lobbyTlsCert.empty()) tls = TlsFiles{settings_.lobbyTlsCert, settings_.lobbyTlsKey};

@@ -130,6 +130,7 @@ AccountStore::AccountStore(const std::string& path, std::int64_t startCoins,
   exec("PRAGMA synchronous=NORMAL");
   exec(kSchema);
   addPasswordColumn();
+  createRoundTables();
 }
 
 void AccountStore::addPasswordColumn() {
@@ -273,6 +274,17 @@ std::int64_t AccountStore::ledgerSum(const std::string& name) {
 
 std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vector<AccountChange>& changes,
                                                                   const std::string& roundSummary) {
+  return settle(changes, roundSummary, nullptr);
+}
+
+std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vector<AccountChange>& changes,
+                                                                  const std::string& roundSummary,
+                                                                  const RoundRow& round) {
+  return settle(changes, roundSummary, &round);
+}
+
+std::optional<std::vector<Account>> AccountStore::settle(const std::vector<AccountChange>& changes,
+                                                         const std::string& roundSummary, const RoundRow* round) {
   try {
     Statement(prepared("BEGIN IMMEDIATE")).step();
   } catch (const std::exception&) {
@@ -280,12 +292,13 @@ std::optional<std::vector<Account>> AccountStore::applySettlement(const std::vec
   }
   try {
     std::vector<Account> after;
+    const std::string reason = round ? "round " + std::to_string(insertRound(*round)) : std::string("round");
     for (const auto& change : changes) {
       auto account = find(change.name);
       if (!account) throw std::runtime_error("no account " + change.name);
       const std::int64_t before = account->coins;
       account->coins = std::max<std::int64_t>(0, account->coins + change.coinsDelta);
-      if (account->coins != before) recordCoins(account->name, account->coins - before, account->coins, "round");
+      if (account->coins != before) recordCoins(account->name, account->coins - before, account->coins, reason);
       // Points follow the final amounts and, as the client shows them, never
       // drop below 1 once they would go negative.
       account->points += change.coinsDelta;

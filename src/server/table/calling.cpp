@@ -50,6 +50,7 @@ class CallLandlord final : public CallingProtocol {
   }
 
   void answer(int seat, bool take) {
+    table_.noteCall(seat, "call", take ? 1 : 0);
     if (take) {
       asked_ = -1;
       const auto base = std::min<std::int64_t>(settings_.baseScore, kMaxBaseScore);
@@ -119,6 +120,7 @@ class ScoreBidding final : public CallingProtocol {
   void ask(int seat) { table_.askSeat(seat, std::chrono::seconds(kClientBidSeconds)); }
 
   void answer(int seat, int bid) {
+    table_.noteCall(seat, "bid", bid);
     if (bid > highestBid_) {
       highestBid_ = bid;
       highestSeat_ = seat;

@@ -37,6 +37,9 @@ class CallingTable {
   virtual std::uint32_t randomBelow(std::uint32_t bound) = 0;
   // Everybody declined: the round is dropped and dealt again.
   virtual void abandonCalling() = 0;
+  // One answer of the calling, as the round's record writes it (kind "call",
+  // "bid", "grab", "take", "dao", "la", "wo" or "lei"; see round_record.h).
+  virtual void noteCall(int seat, const char* kind, int value) { (void)seat, (void)kind, (void)value; }
 };
 
 class CallingProtocol {

@@ -49,6 +49,8 @@ bool DoublingRound::onAnswer(int seat, std::uint8_t answer) {
   const std::uint8_t call = offerOf(question_) / 2;
   if (answer != call && answer != kAnswerPass) return false;
   if (answer == call) ++calls_.calls[seat];
+  static constexpr std::array<const char*, kQuestions> kKinds{"dao", "dao", "la", "wo", "wo", "lei"};
+  table_.noteCall(seat, kKinds[question_], answer == call ? 1 : 0);
   askAfter(question_, seat, answer);
   return true;
 }

@@ -98,6 +98,7 @@ class BlindGrab final : public CallingProtocol {
   }
 
   void look(int seat) {
+    table_.noteCall(seat, "grab", 0);
     looked_[seat] = true;
     table_.tell(seat, handTurnedUp(seat));
     stage_ = Stage::TakeRole;
@@ -106,6 +107,7 @@ class BlindGrab final : public CallingProtocol {
   }
 
   void passOn(int seat) {
+    table_.noteCall(seat, "take", 0);
     if (++passed_ == 3) {
       stage_ = Stage::Idle;
       table_.broadcast(callAbandoned(seat));
@@ -119,6 +121,7 @@ class BlindGrab final : public CallingProtocol {
   // offered the doubling calls; the blind landlord's stay face down until
   // the first play.
   void grabBlind(int seat) {
+    table_.noteCall(seat, "grab", 1);
     const auto base = baseScore();
     table_.landlordChosen(seat, base,
                           landlordByBlindGrab(seat, table_.bottomCards(), static_cast<std::uint16_t>(base)));
@@ -132,6 +135,7 @@ class BlindGrab final : public CallingProtocol {
 
   // The open reveal turns every player's own cards up.
   void takeOpenly(int seat) {
+    table_.noteCall(seat, "take", 1);
     const auto base = baseScore();
     looked_ = {true, true, true};
     table_.landlordChosen(seat, base, landlordByCall(seat, table_.bottomCards(), static_cast<std::uint16_t>(base)));

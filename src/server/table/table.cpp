@@ -215,6 +215,7 @@ void Table::startRound() {
   ++roundsDealt_;
   host_.log("table " + std::to_string(id_) + ": round " + std::to_string(roundsDealt_) + " starts (" +
             seats_[0].account.name + ", " + seats_[1].account.name + ", " + seats_[2].account.name + ")");
+  beginRecord();
   for (int seat = 0; seat < 3; ++seat)
     sendTo(seat, deal(seat, deal_.hands[seat], deal_.wildRankValue, deal_.wildCards));
   calling_->begin(static_cast<int>(random_.below(3)));
@@ -261,6 +262,7 @@ void Table::landlordChosen(int seat, std::int64_t baseScore, const wire::Packet&
   cancelTurnTimers();
   landlord_ = seat;
   roundBaseScore_ = std::clamp<std::int64_t>(baseScore, 0, kMaxBaseScore);
+  recorder_.landlord(seat, roundBaseScore_);
   Seat& s = seats_[seat];
   for (auto card : deal_.bottom) s.cards[s.count++] = card;
   broadcast(reveal);
@@ -281,6 +283,7 @@ void Table::beginPlay(const DoublingCalls& doubling) {
 void Table::abandonCalling() {
   cancelTurnTimers();
   host_.log("table " + std::to_string(id_) + ": everybody gave up, dealing again");
+  keepAbandonedRound("everybody gave up");
   redealTimer_ = scheduler_.after(milliseconds(settings_.redealMs), [this] {
     redealTimer_ = 0;
     if (phase_ == Phase::Calling && occupiedCount() == 3) startRound();
@@ -378,6 +381,7 @@ void Table::applyPlay(int seat, cards::ComboType type, std::span<const cards::Ca
   }
   ++s.plays;
   played_.add(played);
+  recorder_.play(seat, type, played);
   if (type == cards::ComboType::SoftBomb) ++softBombs_;
   if (type == cards::ComboType::HardBomb || type == cards::ComboType::Rocket) ++hardBombs_;
   last_ = cards::LastPlayOf(reading);
@@ -396,6 +400,7 @@ void Table::applyPass(int seat) {
   if (lastOwner_ >= 0 && lastOwner_ != seat) passes_.add({seat, lastOwner_, seats_[lastOwner_].count, last_});
   const int next = nextSeat(seat);
   const bool newTrick = next == lastOwner_;
+  recorder_.pass(seat);
   if (newTrick) last_ = cards::LastPlay{};
   broadcast(playRelay(seat, next, newTrick, {}, 0));
   startTurn(next);

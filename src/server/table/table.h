@@ -21,6 +21,7 @@
 #include "server/table/calling.h"
 #include "server/table/chat_flood.h"
 #include "server/table/deal.h"
+#include "server/table/round_record.h"
 #include "server/lobby_api/login_codes.h"
 #include "server/net/scheduler.h"
 #include "server/settings.h"
@@ -42,6 +43,15 @@ class TableHost {
   // nothing when it failed and nothing changed.
   virtual std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
                                                                const std::string& summary) = 0;
+  // The same transaction, with the round's record kept beside it.
+  virtual std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>& changes,
+                                                                    const std::string& summary, RoundRow round) {
+    (void)round;
+    return recordSettlement(changes, summary);
+  }
+  // A round that ended without a settlement (everybody gave up, a player
+  // left): its record is kept, marked abandoned.
+  virtual void recordAbandonedRound(RoundRow round) { (void)round; }
   // A bot short of coins is given the start grant again.
   virtual void refillBot(Account& bot) = 0;
   // The table has unseated this human (it lacked coins); the connection ends.
@@ -142,6 +152,7 @@ class Table final : private CallingTable {
   void beginPlay(const DoublingCalls& doubling) override;
   std::uint32_t randomBelow(std::uint32_t bound) override { return random_.below(bound); }
   void abandonCalling() override;
+  void noteCall(int seat, const char* kind, int value) override { recorder_.call(seat, kind, value); }
 
   void sendTo(int seat, const wire::Packet& packet);
   void announceSeat(int seat);
@@ -172,6 +183,10 @@ class Table final : private CallingTable {
   bool chatAllowed(ChatFlood& flood, const std::string& who);
   void removeOccupant(int seat);
   std::string describe(int seat) const;
+  // round_keeping.cpp: the round's record at its start and at its end.
+  void beginRecord();
+  RoundRow roundRow(const RecordJson& record, bool abandoned) const;
+  void keepAbandonedRound(std::string_view why);
   void logRefusal(int seat, const std::string& line);
 
   int id_;
@@ -207,6 +222,7 @@ class Table final : private CallingTable {
   TimerId thinkTimer_ = 0;
   TimerId fillTimer_ = 0;
   TimerId redealTimer_ = 0;
+  RoundRecorder recorder_;
   std::uint64_t roundsSettled_ = 0;
   std::uint64_t roundsDealt_ = 0;
   // Spectators' flood limits by account; the table forgets them when it empties.

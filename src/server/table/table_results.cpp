@@ -1,5 +1,6 @@
 // The end of a round at a table: settlement and coins; and the table's chat.
 #include <algorithm>
+#include <ctime>
 
 #include "server/table/chat_text.h"
 #include "server/table/packets.h"
@@ -42,7 +43,24 @@ void Table::settle(int winner) {
     summary += " " + seats_[seat].account.name + ":" + std::to_string(total) + "/" +
                std::to_string(amounts.finalAmount[seat]);
   }
-  auto after = host_.recordSettlement(changes, summary);
+  // The record carries the coins as they will be after this settlement; if
+  // the transaction fails, the record goes with it.
+  std::array<RecordedSettlement, 3> sheet{};
+  int commonExponent = facts.softBombs + facts.hardBombs * (facts.roundHasWildCards ? 2 : 1) +
+                       (facts.spring ? 1 : 0) + (facts.antiSpring ? 1 : 0) + (doubling_.blindGrab ? 1 : 0);
+  for (int seat = 0; seat < 3; ++seat) {
+    RecordedSettlement& line = sheet[seat];
+    line.roundTotal = amounts.roundTotal[seat];
+    line.coinsDelta = amounts.finalAmount[seat];
+    line.coinsAfter = std::max<std::int64_t>(0, seats_[seat].account.coins + amounts.finalAmount[seat]);
+    line.doublingCode = doubling_.calls[seat];
+    line.level = seats_[seat].account.level;
+    if (seat != landlord_) line.multiplier = std::int64_t{1} << std::min(amounts.multiplierExponent[seat], 62);
+  }
+  sheet[landlord_].multiplier = sheet[farmerA].multiplier + sheet[farmerB].multiplier;
+  const RecordJson record = recorder_.settled(static_cast<std::int64_t>(std::time(nullptr)),
+                                              std::int64_t{1} << std::min(commonExponent, 62), sheet, facts);
+  auto after = host_.recordRoundSettlement(changes, summary, roundRow(record, false));
   if (after && after->size() == 3) {
     for (int seat = 0; seat < 3; ++seat) seats_[seat].account = (*after)[seat];
   } else {
@@ -105,6 +123,7 @@ void Table::checkCoins() {
 
 void Table::abandonRound(int leaverSeat) {
   host_.log(describe(leaverSeat) + " left during round " + std::to_string(roundsDealt_) + "; the round ends");
+  keepAbandonedRound("a player left");
   scheduler_.cancel(redealTimer_);
   redealTimer_ = 0;
   clearRound();

@@ -1,0 +1,205 @@
+// The round's record: bot rounds of every protocol recorded as they were
+// played add up under the same check the replay uses, abandoned rounds are
+// kept, the check names the first fault of a damaged record, and the store
+// keeps the records beside the settlement and prunes the old ones.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "server/store/account_store.h"
+#include "server/table/round_check.h"
+#include "server_fixture.h"
+#include "table_fixture.h"
+#include "test_client.h"
+
+namespace velmora::testing {
+namespace {
+
+using nlohmann::json;
+using server::roundRecordProblem;
+
+// Bots alone at a table play rounds until `rounds` records are handed over.
+std::vector<server::RoundRow> botRounds(server::CallingKind kind, int wildCards, std::size_t rounds,
+                                        std::uint64_t seed) {
+  auto settings = TableRig::defaults();
+  settings.calling = kind;
+  settings.wildCardCount = wildCards;
+  // One bot move per millisecond: with no delay at all the bots would play
+  // round after round inside a single step of the clock.
+  settings.botThinkMs = 1;
+  settings.redealMs = 1;
+  TableRig rig(settings, seed);
+  rig.table->fillWithBots();
+  for (int step = 0; step < 100000 && rig.host.rounds.size() < rounds; ++step)
+    rig.scheduler.advance(std::chrono::milliseconds(1));
+  EXPECT_GE(rig.host.rounds.size(), rounds);
+  // The deltas the host was asked to apply are the record's.
+  std::size_t settled = 0;
+  for (const auto& row : rig.host.rounds) {
+    if (row.abandoned) continue;
+    const auto& changes = rig.host.settlements.at(settled++);
+    for (int seat = 0; seat < 3; ++seat) {
+      EXPECT_EQ(row.seats[seat].account, changes[seat].name);
+      EXPECT_EQ(row.seats[seat].coinsDelta, changes[seat].coinsDelta);
+    }
+  }
+  return rig.host.rounds;
+}
+
+struct ProtocolCase {
+  server::CallingKind kind;
+  const char* name;
+  int wildCards;
+  std::set<std::string> callKinds;  // kinds the protocol may write
+};
+
+TEST(RoundRecordTest, BotRoundsOfEveryProtocolAddUp) {
+  const ProtocolCase cases[] = {
+      {server::CallingKind::CallLandlord, "call", 4, {"call"}},
+      {server::CallingKind::CallLandlord, "call", 0, {"call"}},
+      {server::CallingKind::ScoreBidding, "bid", 4, {"bid"}},
+      {server::CallingKind::BlindGrab, "grab", 4, {"grab", "take", "dao", "la", "wo", "lei"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.wildCards) + " wild cards");
+    int settled = 0;
+    for (const auto& row : botRounds(c.kind, c.wildCards, 12, 7)) {
+      const json record = json::parse(row.record);
+      EXPECT_EQ(roundRecordProblem(record), "") << record.dump();
+      EXPECT_EQ(record["protocol"], c.name);
+      EXPECT_EQ(record["wild_cards"].size(), static_cast<std::size_t>(c.wildCards));
+      ASSERT_FALSE(record["calls"].empty());
+      for (const auto& call : record["calls"]) EXPECT_TRUE(c.callKinds.count(call["kind"])) << call.dump();
+      for (int seat = 0; seat < 3; ++seat) EXPECT_EQ(record["seats"][seat]["bot"], true);
+      if (row.abandoned) {
+        // Everybody gave up: no landlord, no plays, no settlement.
+        EXPECT_EQ(record["abandoned"], true);
+        EXPECT_EQ(record["landlord"], -1);
+        EXPECT_FALSE(record.contains("settlement"));
+        continue;
+      }
+      ++settled;
+      const int landlord = record["landlord"];
+      EXPECT_EQ(row.seats[landlord].role, "landlord");
+      EXPECT_EQ(record["plays"][0]["seat"], landlord) << "the landlord leads";
+      EXPECT_GT(record["base_score"].get<int>(), 0);
+      EXPECT_GE(record["settled_at"].get<std::int64_t>(), record["started_at"].get<std::int64_t>());
+    }
+    EXPECT_GE(settled, 5);
+  }
+}
+
+// A good record, then one fault at a time: the check names it.
+TEST(RoundRecordTest, TheCheckNamesTheFirstFaultOfADamagedRecord) {
+  json good;
+  for (const auto& row : botRounds(server::CallingKind::CallLandlord, 4, 4, 11))
+    if (!row.abandoned) good = json::parse(row.record);
+  ASSERT_TRUE(good.is_object());
+  ASSERT_EQ(roundRecordProblem(good), "");
+  const int landlord = good["landlord"];
+  // The first play that is not a pass, and a seat that did not make it.
+  std::size_t firstPlay = 0;
+  while (good["plays"][firstPlay]["cards"].empty()) ++firstPlay;
+  const int player = good["plays"][firstPlay]["seat"];
+  const int other = (player + 1) % 3;
+
+  struct Fault {
+    const char* what;
+    std::function<void(json&)> damage;
+    const char* named;
+  };
+  const Fault faults[] = {
+      {"a card dealt twice", [](json& r) { r["seats"][1]["hand"][0] = r["seats"][0]["hand"][0]; }, "dealt twice"},
+      {"a hand short of a card", [](json& r) { r["seats"][2]["hand"].erase(0); }, "has 16 cards"},
+      {"a card not of the deck", [](json& r) { r["bottom"][0] = 12345; }, "not a card"},
+      {"an unknown protocol", [](json& r) { r["protocol"] = "auction"; }, "protocol"},
+      {"an unknown call", [](json& r) { r["calls"][0]["kind"] = "dao"; }, "kind"},
+      {"a play of a card the player does not hold",
+       [&](json& r) { r["plays"][firstPlay]["cards"][0] = r["seats"][other]["hand"][0]; }, "card not held"},
+      {"a play the rules engine refuses",
+       [&](json& r) { r["plays"][firstPlay]["type"] = r["plays"][firstPlay]["type"] == 1 ? 2 : 1; }, "refused"},
+      {"a play out of turn", [&](json& r) { r["plays"][0]["seat"] = (landlord + 1) % 3; }, "turn"},
+      {"a settled round whose hands were not played out", [](json& r) { r["plays"].erase(r["plays"].size() - 1); },
+       "no hand was played out"},
+      {"a missing field", [](json& r) { r.erase("bottom"); }, "\"bottom\""},
+  };
+  for (const auto& f : faults) {
+    json damaged = good;
+    f.damage(damaged);
+    const std::string problem = roundRecordProblem(damaged);
+    EXPECT_NE(problem.find(f.named), std::string::npos) << f.what << ": " << problem;
+  }
+}
+
+TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
+  TableRig rig;
+  rig.seatThreeHumans();
+  rig.allReady();
+  rig.settle();
+  ASSERT_TRUE(rig.table->roundInProgress());
+  rig.table->leave(1);
+  ASSERT_EQ(rig.host.rounds.size(), 1u);
+  const auto& row = rig.host.rounds[0];
+  EXPECT_TRUE(row.abandoned);
+  const json record = json::parse(row.record);
+  EXPECT_EQ(record["abandoned"], true);
+  EXPECT_EQ(record["seats"][1]["account"], "ben");
+  EXPECT_FALSE(record.contains("settlement"));
+  EXPECT_EQ(roundRecordProblem(record), "");
+}
+
+server::RoundRow storedRow(const std::string& a, const std::string& b, std::int64_t settledAt, std::int64_t delta) {
+  server::RoundRow row;
+  row.settledAt = settledAt;
+  row.protocol = "call";
+  row.seats = {server::RoundSeatRow{a, a + "-nick", false, "landlord", 2 * delta, delta > 0},
+               server::RoundSeatRow{b, b + "-nick", false, "farmer", -delta, delta < 0},
+               server::RoundSeatRow{"bot-1", "robot", true, "farmer", -delta, delta < 0}};
+  row.record = json{{"protocol", "call"}, {"settled_at", settledAt}}.dump();
+  return row;
+}
+
+TEST(RoundRecordTest, TheStoreKeepsRecordsWithTheirSettlementAndPrunesOldOnes) {
+  TempDir dir;
+  server::AccountStore store((dir.path() / "a.sqlite3").string(), 1000, server::defaultLevelThresholds());
+  store.findOrCreate("ann");
+  store.findOrCreate("ben");
+  store.findOrCreate("bot-1", true);
+  const std::vector<server::AccountChange> changes{{"ann", 20, true, false}, {"ben", -10, false, true},
+                                                   {"bot-1", -10, false, true}};
+  ASSERT_TRUE(store.applySettlement(changes, "one", storedRow("ann", "ben", 100, 10)));
+  ASSERT_TRUE(store.applySettlement(changes, "two", storedRow("ann", "ben", 5000, 10)));
+  ASSERT_TRUE(store.keepAbandonedRound(storedRow("ben", "ann", 6000, 0)));
+
+  auto ann = store.roundsOf("ann", 0, 100);
+  ASSERT_EQ(ann.size(), 3u);
+  EXPECT_GT(ann[0].id, ann[1].id) << "newest first";
+  EXPECT_TRUE(ann[0].abandoned);
+  EXPECT_EQ(ann[1].coinsDelta, 20);
+  EXPECT_EQ(ann[1].role, "landlord");
+  EXPECT_EQ(ann[1].others, (std::array<std::string, 2>{"ben-nick", "robot"}));
+  EXPECT_EQ(store.roundsOf("ann", ann[1].id, 100).size(), 1u) << "a page before an id";
+  EXPECT_EQ(store.roundsOf("ann", 0, 1).size(), 1u);
+  auto stored = store.round(ann[1].id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->accounts[0], "ann");
+  EXPECT_FALSE(store.round(999));
+
+  // Rounds and wins of the last days count settled rounds of people only.
+  auto wins = store.leaderboard(server::LeaderOrder::Wins, 1, 10, 1000 + 86400);
+  ASSERT_EQ(wins.size(), 2u);
+  EXPECT_EQ(wins[0].nickname, "ann");
+  EXPECT_EQ(wins[0].value, 1);
+  auto coins = store.leaderboard(server::LeaderOrder::Coins, 0, 10, 0);
+  ASSERT_EQ(coins.size(), 2u) << "no bots";
+  EXPECT_EQ(coins[0].value, 1040);
+
+  EXPECT_EQ(store.pruneRounds(5000, 10), 1) << "only the round settled before the cut";
+  EXPECT_FALSE(store.round(ann[2].id));
+  EXPECT_EQ(store.roundsOf("ann", 0, 100).size(), 2u);
+  EXPECT_EQ(store.ledgerSum("ann"), 1040) << "pruning leaves the ledger alone";
+}
+
+}  // namespace
+}  // namespace velmora::testing
