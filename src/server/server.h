@@ -42,6 +42,7 @@ class HttpServer;
 struct HttpRequest;
 struct HttpResponse;
 struct HttpLimits;
+class HttpRoutes;
 
 using Logger = std::function<void(const std::string&)>;
 

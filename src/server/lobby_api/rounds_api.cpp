@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "server/lobby_api/http_layer.h"
 #include "server/server.h"
 
 namespace velmora::server {
