@@ -1,0 +1,75 @@
+// The settlement's transaction with and without the round's record beside
+// it (a real SQLite file, WAL as the server opens it), and the record's size.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "server/store/account_store.h"
+#include "server/table/table.h"
+
+namespace {
+
+using namespace velmora::server;
+
+// A settled round's row as a bot table writes it.
+RoundRow sampleRow() {
+  struct Host final : TableHost {
+    void deliver(SessionId, const velmora::wire::Packet&) override {}
+    Account takeBot() override {
+      Account a;
+      a.name = "bot-" + std::to_string(++bots);
+      a.nickname = a.name;
+      a.coins = 10000;
+      a.bot = true;
+      return a;
+    }
+    void releaseBot(const std::string&) override {}
+    std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>&, const std::string&) override {
+      return std::nullopt;
+    }
+    std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>&, const std::string&,
+                                                              RoundRow round) override {
+      if (!row) row = std::move(round);
+      return std::nullopt;
+    }
+    void refillBot(Account&) override {}
+    void unseated(SessionId) override {}
+    void log(const std::string&) override {}
+    SteadyClock::time_point now() override { return {}; }
+    int bots = 0;
+    std::optional<RoundRow> row;
+  } host;
+  TableSettings settings;
+  settings.botThinkMs = 1;
+  settings.redealMs = 1;
+  ManualScheduler scheduler;
+  Table table(0, settings, scheduler, host, 5);
+  table.fillWithBots();
+  for (int i = 0; i < 100000 && !host.row; ++i) scheduler.advance(std::chrono::milliseconds(1));
+  return host.row.value_or(RoundRow{});
+}
+
+void BM_Settlement(benchmark::State& state) {
+  const bool withRecord = state.range(0) != 0;
+  const auto path = std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(path);
+  {
+    AccountStore store((path / "a.sqlite3").string(), 10000, defaultLevelThresholds());
+    RoundRow row = sampleRow();
+    for (int s = 0; s < 3; ++s) {
+      row.seats[s].account = "p" + std::to_string(s);
+      store.findOrCreate(row.seats[s].account);
+    }
+    const std::vector<AccountChange> changes{{"p0", 20, true, false}, {"p1", -10, false, true}, {"p2", -10, false, true}};
+    for (auto _ : state) {
+      auto after = withRecord ? store.applySettlement(changes, "bench", row) : store.applySettlement(changes, "bench");
+      benchmark::DoNotOptimize(after);
+    }
+    state.counters["record_bytes"] = withRecord ? static_cast<double>(row.record.size()) : 0;
+  }
+  std::filesystem::remove_all(path);
+}
+BENCHMARK(BM_Settlement)->ArgName("record")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
