@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kPruneCatchUp{250};
 
 std::optional<std::vector<Account>> Server::recordRoundSettlement(const std::vector<AccountChange>& changes,
                                                                   const std::string& summary, RoundRow round) {
-  return accounts_.applySettlement(changes, summary, round);
+  return timedSettlement([&] { return accounts_.applySettlement(changes, summary, round); });
 }
 
 void Server::recordAbandonedRound(RoundRow round) {

@@ -545,8 +545,13 @@ void Server::releaseBot(const std::string& name) { botsSeated_.erase(name); }
 
 std::optional<std::vector<Account>> Server::recordSettlement(const std::vector<AccountChange>& changes,
                                                              const std::string& summary) {
+  return timedSettlement([&] { return accounts_.applySettlement(changes, summary); });
+}
+
+std::optional<std::vector<Account>> Server::timedSettlement(
+    const std::function<std::optional<std::vector<Account>>()>& transaction) {
   const auto started = std::chrono::steady_clock::now();
-  auto settled = accounts_.applySettlement(changes, summary);
+  auto settled = transaction();
   loopMetrics_.settlement.observe(std::chrono::steady_clock::now() - started);
   if (settled) ++loopMetrics_.roundsSettled;
   return settled;

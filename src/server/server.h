@@ -203,6 +203,9 @@ class Server final : private TableHost {
   std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>& changes,
                                                             const std::string& summary, RoundRow round) override;
   void recordAbandonedRound(RoundRow round) override;
+  // Runs one settlement's transaction and counts it in the metrics.
+  std::optional<std::vector<Account>> timedSettlement(
+      const std::function<std::optional<std::vector<Account>>()>& transaction);
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
