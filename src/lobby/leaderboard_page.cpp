@@ -1,6 +1,7 @@
 #include "lobby/leaderboard_page.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -17,6 +18,8 @@ namespace velmora::lobby {
 namespace {
 
 constexpr qsizetype kMaxEntries = 1000;
+constexpr int kShown = 50;  // places asked for
+constexpr int kDays[] = {0, 1, 7, 30};
 constexpr qsizetype kMaxNameChars = 32;
 const char* const kOrders[] = {"coins", "wins", "rounds"};
 
@@ -33,6 +36,7 @@ LeaderboardPage::LeaderboardPage(ApiClient& api, QWidget* parent)
     : QWidget(parent),
       api_(api),
       orders_(new QButtonGroup(this)),
+      daysChoice_(new QComboBox(this)),
       table_(new QTableWidget(0, 3, this)),
       note_(new QLabel(this)) {
   table_->setObjectName(QStringLiteral("leaderboard"));
@@ -52,26 +56,56 @@ LeaderboardPage::LeaderboardPage(ApiClient& api, QWidget* parent)
     buttons->addWidget(button);
   }
   buttons->addStretch(1);
+  daysChoice_->setObjectName(QStringLiteral("days"));
+  const QString spans[] = {tr("All time"), tr("Today"), tr("Last 7 days"), tr("Last 30 days")};
+  for (int i = 0; i < 4; ++i) daysChoice_->addItem(spans[i], kDays[i]);
+  buttons->addWidget(daysChoice_);
   orders_->button(0)->setChecked(true);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addWidget(table_, 1);
   layout->addWidget(note_);
   connect(orders_, &QButtonGroup::idClicked, this, [this](int id) { ShowBy(QLatin1String(kOrders[id])); });
+  connect(daysChoice_, &QComboBox::activated, this, [this](int index) { ShowDays(daysChoice_->itemData(index).toInt()); });
   Show();
+}
+
+void LeaderboardPage::ShowDays(int days) {
+  const int index = daysChoice_->findData(days);
+  if (index < 0) return;
+  days_ = days;
+  daysChoice_->setCurrentIndex(index);
+  Ask();
 }
 
 void LeaderboardPage::ShowBy(const QString& by) {
   int index = -1;
   for (int i = 0; i < 3; ++i)
     if (by == QLatin1String(kOrders[i])) index = i;
-  if (index < 0 || busy_) return;
+  if (index < 0) return;
   by_ = by;
   orders_->button(index)->setChecked(true);
+  Ask();
+}
+
+void LeaderboardPage::Ask() {
+  // One question at a time; a choice made meanwhile is asked for when it is answered.
+  if (busy_) {
+    askAgain_ = true;
+    return;
+  }
   busy_ = true;
+  askAgain_ = false;
   note_->setText(tr("Asking for the leaderboard..."));
-  api_.Get(QStringLiteral("/api/leaderboard?by=%1").arg(by), this, [this, by](const ApiAnswer& answer) {
+  const QString by = by_;
+  const int days = days_;
+  const QString path = QStringLiteral("/api/leaderboard?by=%1&days=%2&limit=%3").arg(by).arg(days).arg(kShown);
+  api_.Get(path, this, [this, by, days](const ApiAnswer& answer) {
     busy_ = false;
+    if (askAgain_) {
+      Ask();
+      return;
+    }
     if (answer.outcome == ApiAnswer::Outcome::Answered && answer.status == 404) {
       note_->setText(tr("This server has no leaderboard."));
       emit unavailable();
@@ -102,8 +136,11 @@ void LeaderboardPage::ShowBy(const QString& by) {
       note_->setText(tr("The server answered something that is not a leaderboard."));
     } else {
       entries_ = entries;
-      by_ = by;
-      note_->setText(entries_.isEmpty() ? tr("Nobody is on the leaderboard yet.") : QString());
+      shownBy_ = by;
+      shownDays_ = days;
+      note_->setText(entries_.isEmpty() ? (days > 0 ? tr("Nobody has played a round in these days yet.")
+                                                    : tr("Nobody is on the leaderboard yet."))
+                                        : QString());
       Show();
     }
     emit refreshed();
@@ -111,9 +148,12 @@ void LeaderboardPage::ShowBy(const QString& by) {
 }
 
 void LeaderboardPage::Show() {
-  const QString figure = by_ == QStringLiteral("wins")     ? tr("Wins")
-                         : by_ == QStringLiteral("rounds") ? tr("Rounds played")
-                                                           : tr("Coins");
+  // Over some days the figures are what those days' rounds added.
+  const bool span = shownDays_ > 0;
+  const QString figure = shownBy_ == QStringLiteral("wins")     ? tr("Wins")
+                         : shownBy_ == QStringLiteral("rounds") ? tr("Rounds played")
+                         : span                                 ? tr("Coins won")
+                                                                : tr("Coins");
   table_->setHorizontalHeaderLabels({tr("Place"), tr("Player"), figure});
   table_->setRowCount(static_cast<int>(entries_.size()));
   for (int row = 0; row < entries_.size(); ++row) {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
@@ -55,7 +56,10 @@ std::optional<RoundEntry> ReadEntry(const QJsonValue& value) {
   if (!value.isObject() || !id || !at || !delta || !protocol.isString() || !role.isString() ||
       !(others.isArray() || others.isUndefined()) || others.toArray().size() > 2)
     return std::nullopt;
-  RoundEntry entry{*id, *at, protocol.toString().left(kMaxNameChars), role.toString().left(kMaxNameChars), *delta, {}};
+  const QJsonValue abandoned = o.value(QStringLiteral("abandoned"));
+  if (!(abandoned.isBool() || abandoned.isUndefined())) return std::nullopt;
+  RoundEntry entry{*id,   *at, protocol.toString().left(kMaxNameChars), role.toString().left(kMaxNameChars),
+                   *delta, {},  abandoned.toBool()};
   for (const QJsonValue& name : others.toArray()) {
     if (!name.isString()) return std::nullopt;
     entry.others << name.toString().left(kMaxNameChars);
@@ -135,7 +139,9 @@ QString RoundsPage::RoleText(const QString& role) {
   return role;
 }
 
-QString RoundsPage::ResultText(qint64 coinsDelta) {
+QString RoundsPage::ResultText(const RoundEntry& round) {
+  if (round.abandoned) return tr("abandoned");
+  const qint64 coinsDelta = round.coinsDelta;
   if (coinsDelta > 0) return tr("won %1 coins").arg(coinsDelta);
   if (coinsDelta < 0) return tr("lost %1 coins").arg(-coinsDelta);
   return tr("even");
@@ -204,7 +210,7 @@ void RoundsPage::Show() {
     table_->setItem(row, kDate, Cell(QLocale().toString(QDateTime::fromSecsSinceEpoch(r.settledAt), QLocale::ShortFormat)));
     table_->setItem(row, kProtocol, Cell(TablePanel::CallingText(r.protocol)));
     table_->setItem(row, kRole, Cell(RoleText(r.role)));
-    table_->setItem(row, kResult, Cell(ResultText(r.coinsDelta)));
+    table_->setItem(row, kResult, Cell(ResultText(r)));
     table_->setItem(row, kWith, Cell(r.others.join(QStringLiteral(", "))));
   }
   table_->clearSelection();
@@ -223,7 +229,14 @@ qint64 RoundsPage::chosenId() const {
   return row < rounds_.size() ? rounds_[row].id : -1;
 }
 
-void RoundsPage::FetchChosen(std::function<void(const QByteArray& record, qint64 id)> then) {
+int RoundsPage::SeatOf(const QJsonObject& record, const QString& account) {
+  const QJsonArray seats = record.value(QStringLiteral("seats")).toArray();
+  for (int seat = 0; seat < seats.size() && seat < 3; ++seat)
+    if (seats[seat].toObject().value(QStringLiteral("account")).toString() == account) return seat;
+  return -1;
+}
+
+void RoundsPage::FetchChosen(std::function<void(const QJsonObject& record, qint64 id)> then) {
   const qint64 id = chosenId();
   if (busy_ || id < 0) return;
   busy_ = true;
@@ -243,17 +256,18 @@ void RoundsPage::FetchChosen(std::function<void(const QByteArray& record, qint64
       return;
     }
     SetNote(QString());
-    then(answer.json.toJson(QJsonDocument::Indented), id);
+    then(answer.json.object(), id);
   });
 }
 
 void RoundsPage::ReplayChosen() {
-  FetchChosen([this](const QByteArray& record, qint64 id) {
+  FetchChosen([this](const QJsonObject& round, qint64 id) {
     if (!replayDir_->isValid()) {
       SetNote(tr("No room for a temporary file: the replay cannot start."));
       return;
     }
     const QString path = replayDir_->filePath(QStringLiteral("round-%1.json").arg(id));
+    const QByteArray record = QJsonDocument(round).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit()) {
       SetNote(tr("The round could not be written to %1.").arg(path));
@@ -264,7 +278,12 @@ void RoundsPage::ReplayChosen() {
       replay_process_->terminate();
       if (!replay_process_->waitForFinished(2000)) replay_process_->kill();
     }
-    replay_process_->start(velmora_, {QStringLiteral("--replay"), path});
+    // The table is shown from the player's own seat; a record without them
+    // (which the server does not hand out) plays from the record's choice.
+    lastReplayArguments_ = QStringList{QStringLiteral("--replay"), path};
+    const int seat = SeatOf(round, account_);
+    if (seat >= 0) lastReplayArguments_ << QStringLiteral("--seat") << QString::number(seat);
+    replay_process_->start(velmora_, lastReplayArguments_);
     SetNote(tr("The replay opens in the table window: Space pauses, the arrow keys step."));
     emit replayStarted();
   });
@@ -278,8 +297,10 @@ void RoundsPage::SaveChosen(const QString& chosenPath) {
     path = QFileDialog::getSaveFileName(this, tr("Save the round"), QStringLiteral("round-%1.json").arg(id),
                                         tr("Round records (*.json)"));
     if (path.isEmpty()) return;
+    if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) path += QStringLiteral(".json");
   }
-  FetchChosen([this, path](const QByteArray& record, qint64) {
+  FetchChosen([this, path](const QJsonObject& round, qint64) {
+    const QByteArray record = QJsonDocument(round).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit()) {
       SetNote(tr("The round could not be written to %1.").arg(path));

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class QJsonObject;
 class QLabel;
 class QProcess;
 class QPushButton;
@@ -27,6 +28,7 @@ struct RoundEntry {
   QString role;          // "landlord", "farmer"
   qint64 coinsDelta = 0;
   QStringList others;    // the other two players' nicknames
+  bool abandoned = false;  // given up or cut short: no coins moved
 };
 
 class RoundsPage : public QWidget {
@@ -49,9 +51,13 @@ class RoundsPage : public QWidget {
   bool busy() const { return busy_; }
   // Where the last replay's record was written.
   QString lastReplayFile() const { return lastReplayFile_; }
+  // The arguments the last replay was started with.
+  QStringList lastReplayArguments() const { return lastReplayArguments_; }
 
   static QString RoleText(const QString& role);
-  static QString ResultText(qint64 coinsDelta);
+  static QString ResultText(const RoundEntry& round);
+  // The seat `account` sat at in a round's record, or -1.
+  static int SeatOf(const QJsonObject& record, const QString& account);
 
  signals:
   // The server has no rounds page (404): the page hides itself from the tabs.
@@ -64,7 +70,7 @@ class RoundsPage : public QWidget {
  private:
   void Load(qint64 before);
   void Show();
-  void FetchChosen(std::function<void(const QByteArray& record, qint64 id)> then);
+  void FetchChosen(std::function<void(const QJsonObject& record, qint64 id)> then);
   qint64 chosenId() const;
   void SetNote(const QString& text);
   void UpdateButtons();
@@ -85,6 +91,7 @@ class RoundsPage : public QWidget {
   QTemporaryDir* replayDir_;
   QProcess* replay_process_;
   QString lastReplayFile_;
+  QStringList lastReplayArguments_;
 };
 
 }  // namespace velmora::lobby

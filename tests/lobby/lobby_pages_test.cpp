@@ -31,7 +31,9 @@ constexpr const char* kRounds =
     R"({"rounds":[{"id":42,"settled_at":1765600000,"protocol":"bid","role":"landlord","coins_delta":120,)"
     R"("others":["bob","bot-2"]},{"id":41,"settled_at":1765590000,"protocol":"grab","role":"farmer",)"
     R"("coins_delta":-60,"others":["bob","carol"]}]})";
-constexpr const char* kRecord = R"({"id":42,"table":0,"protocol":"bid","landlord":1,"plays":[]})";
+constexpr const char* kRecord =
+    R"({"id":42,"table":0,"protocol":"bid","landlord":1,"plays":[],"seats":[{"account":"bob"},{"account":"alice"},)"
+    R"({"account":"bot-2"}]})";
 constexpr const char* kLeaders = R"({"by":"wins","entries":[{"nickname":"Alice","value":7},{"nickname":"Bob","value":5}]})";
 
 QString PlayerLine(LobbyWindow& window) {
@@ -75,12 +77,53 @@ TEST_F(LobbyPages, SigningInShowsThePlayerTheirRoundsAndTheLeaderboard) {
 
   LeaderboardPage& leaders = window_.leaderboardPage();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !leaders.entries().isEmpty(); }, kWaitMs));
+  EXPECT_EQ(api.requestsTo("/api/leaderboard").at(0).path, "/api/leaderboard?by=coins&days=0&limit=50");
   leaders.ShowBy(QStringLiteral("wins"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return api.requestsTo("/api/leaderboard").size() == 2; }, kWaitMs));
-  EXPECT_EQ(api.requestsTo("/api/leaderboard").back().path, "/api/leaderboard?by=wins");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return leaders.by() == QStringLiteral("wins") && leaders.entries().size() == 2; }, kWaitMs));
+  EXPECT_EQ(api.requestsTo("/api/leaderboard").back().path, "/api/leaderboard?by=wins&days=0&limit=50");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return leaders.shownBy() == QStringLiteral("wins"); }, kWaitMs));
+  ASSERT_EQ(leaders.entries().size(), 2);
   EXPECT_EQ(leaders.entries()[0].nickname, QStringLiteral("Alice"));
   EXPECT_EQ(leaders.entries()[0].value, 7);
+
+  // Two choices made while a question is out: the last of each is asked for, once answered.
+  leaders.ShowBy(QStringLiteral("rounds"));
+  leaders.ShowDays(7);
+  leaders.ShowDays(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return leaders.shownBy() == QStringLiteral("rounds") && leaders.shownDays() == 30; },
+                              kWaitMs));
+  EXPECT_EQ(api.requestsTo("/api/leaderboard").back().path, "/api/leaderboard?by=rounds&days=30&limit=50");
+  auto* leaderGrid = leaders.findChild<QTableWidget*>(QStringLiteral("leaderboard"));
+  ASSERT_TRUE(leaderGrid && leaderGrid->rowCount() == 2);
+  EXPECT_EQ(leaderGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Rounds played"));
+}
+
+TEST_F(LobbyPages, OlderRoundsAreAskedForFromBeforeTheLastOneShown) {
+  FakeLobbyApi api(200, kSeatAnswer);
+  api.Answer("/api/me", 200, kMe);
+  // A full page of 50, the oldest given up: the server may have more.
+  QString page;
+  for (int id = 150; id > 100; --id)
+    page += QStringLiteral(R"(%1{"id":%2,"settled_at":1765600000,"protocol":"call","role":"farmer","coins_delta":0,)"
+                           R"("others":["bob","carol"]%3})")
+                .arg(page.isEmpty() ? "" : ",")
+                .arg(id)
+                .arg(id == 101 ? R"(,"abandoned":true)" : "");
+  api.Answer("/api/rounds", 200, QStringLiteral(R"({"rounds":[%1]})").arg(page).toStdString());
+  SignInTo(api);
+  RoundsPage& rounds = window_.roundsPage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rounds.rounds().size() == 50 && !rounds.busy(); }, kWaitMs));
+  auto* grid = rounds.findChild<QTableWidget*>(QStringLiteral("rounds"));
+  EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("even"));
+  EXPECT_EQ(grid->item(49, 3)->text(), QStringLiteral("abandoned"));
+  QPushButton* older = nullptr;
+  for (auto* button : rounds.findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Older rounds")) older = button;
+  ASSERT_TRUE(older && older->isEnabled());
+  older->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rounds.rounds().size() == 100; }, kWaitMs)) << rounds.note().toStdString();
+  EXPECT_EQ(api.requestsTo("/api/rounds").back().body,
+            R"({"account":"alice","before":101,"limit":50,"password":"pass-word-1"})");
 }
 
 TEST_F(LobbyPages, AServerWithoutThePlayerRoundsOrLeaderboardStillSeatsThePlayer) {
@@ -214,9 +257,11 @@ TEST_F(LobbyPages, AChosenRoundIsReplayedFromATemporaryFileAndSavedAsJson) {
   QFile record(recordPath());
   ASSERT_TRUE(record.open(QIODevice::ReadOnly));
   const QStringList launched = QString::fromUtf8(record.readAll()).split('\n');
-  // The stand-in records its argument count and first argument: velmora --replay FILE.
-  EXPECT_EQ(launched.value(0), QStringLiteral("2"));
+  // The stand-in records its arguments: velmora --replay FILE --seat N, N the player's own seat.
+  EXPECT_EQ(launched.value(0), QStringLiteral("4"));
   EXPECT_EQ(launched.value(1), QStringLiteral("--replay"));
+  EXPECT_EQ(launched.value(3), rounds.lastReplayFile());
+  EXPECT_EQ(launched.mid(4, 2), (QStringList{"--seat", "1"}));
   QFile replayed(rounds.lastReplayFile());
   ASSERT_TRUE(replayed.open(QIODevice::ReadOnly)) << rounds.lastReplayFile().toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(replayed.readAll()), QJsonDocument::fromJson(kRecord));

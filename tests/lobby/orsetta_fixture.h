@@ -199,7 +199,7 @@ class Orsetta : public ::testing::Test {
     const QString path = dir_.filePath(QStringLiteral("velmora"));
     QFile script(path);
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$VELMORA_LOBBY_SOCKET\" >> '%1'\n%2")
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$VELMORA_LOBBY_SOCKET\" \"$2\" \"$3\" \"$4\" >> '%1'\n%2")
                      .arg(recordPath(), stays ? QStringLiteral("exec sleep 30\n") : QString())
                      .toUtf8());
     script.close();

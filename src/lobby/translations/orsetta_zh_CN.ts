@@ -165,6 +165,30 @@
         <source>Player</source>
         <translation>玩家</translation>
     </message>
+    <message>
+        <source>All time</source>
+        <translation>全部时间</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>Last 7 days</source>
+        <translation>最近 7 天</translation>
+    </message>
+    <message>
+        <source>Last 30 days</source>
+        <translation>最近 30 天</translation>
+    </message>
+    <message>
+        <source>Nobody has played a round in these days yet.</source>
+        <translation>这段时间里还没有人打过牌局。</translation>
+    </message>
+    <message>
+        <source>Coins won</source>
+        <translation>赢得金币</translation>
+    </message>
 </context>
 <context>
     <name>velmora::lobby::LobbyWindow</name>
@@ -462,6 +486,10 @@
     <message>
         <source>The round was saved to %1.</source>
         <translation>这一局已保存到 %1。</translation>
+    </message>
+    <message>
+        <source>abandoned</source>
+        <translation>已放弃</translation>
     </message>
 </context>
 <context>
