@@ -138,6 +138,21 @@ int main(int argc, char* argv[]) {
   window.SetAccount(account);
   velmora::lobby::SavedPasswords saved(
       velmora::lobby::DefaultSavedPasswordsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+  {
+    // Remembered passwords from the time orsetta kept its own folder.
+    const std::string old = velmora::lobby::OldSavedPasswordsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    switch (velmora::lobby::MoveSavedPasswords(old, saved.path())) {
+      case velmora::lobby::PasswordsMove::Nothing:
+        break;
+      case velmora::lobby::PasswordsMove::Failed:
+        std::fprintf(stderr, "orsetta: could not move the remembered passwords from %s to %s\n", old.c_str(),
+                     saved.path().c_str());
+        break;
+      default:
+        std::fprintf(stderr, "orsetta: moved the remembered passwords from %s to %s\n", old.c_str(),
+                     saved.path().c_str());
+    }
+  }
   window.SetSavedPasswords(&saved);
   window.SetRememberPassword(saved.Find(apiAddress.toStdString(), account.toStdString()).has_value());
   const QString passwordFile = FromOptionOrEnv(parser, QStringLiteral("password-file"), "ORSETTA_PASSWORD_FILE", {});

@@ -48,6 +48,40 @@ std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* hom
   return {};
 }
 
+std::string OldSavedPasswordsPath(const char* xdgConfigHome, const char* home) {
+  if (xdgConfigHome && *xdgConfigHome) return std::string(xdgConfigHome) + "/orsetta/passwords";
+  if (home && *home) return std::string(home) + "/.config/orsetta/passwords";
+  return {};
+}
+
+PasswordsMove MoveSavedPasswords(const std::string& from, const std::string& to) {
+  struct stat old {};
+  if (from.empty() || to.empty() || from == to || ::lstat(from.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    return PasswordsMove::Nothing;
+  const std::filesystem::path target(to);
+  std::error_code ec;
+  PasswordsMove done = PasswordsMove::Merged;
+  if (!std::filesystem::exists(target, ec)) {
+    if (!std::filesystem::exists(target.parent_path(), ec)) {
+      std::filesystem::create_directories(target.parent_path(), ec);
+      if (ec) return PasswordsMove::Failed;
+      ::chmod(target.parent_path().c_str(), 0700);
+    }
+    // Tightened before the move, so it is never readable by others at its new place.
+    if (::chmod(from.c_str(), 0600) == 0 && ::rename(from.c_str(), to.c_str()) == 0) {
+      ::rmdir(std::filesystem::path(from).parent_path().c_str());  // only when empty
+      return PasswordsMove::Moved;
+    }
+    done = PasswordsMove::Moved;  // another file system: written anew below
+  }
+  SavedPasswords kept(to);
+  for (const auto& e : Load(from))
+    if (!kept.Find(e.api, e.account) && !kept.Save(e.api, e.account, e.password)) return PasswordsMove::Failed;
+  if (::unlink(from.c_str()) != 0) return PasswordsMove::Failed;
+  ::rmdir(std::filesystem::path(from).parent_path().c_str());
+  return done;
+}
+
 std::optional<std::string> SavedPasswords::Find(const std::string& api, const std::string& account) const {
   if (path_.empty()) return std::nullopt;
   for (const auto& e : Load(path_))

@@ -12,6 +12,18 @@ namespace velmora::lobby {
 // (the folder the whole game keeps its settings in); empty when neither is set.
 std::string DefaultSavedPasswordsPath(const char* xdgConfigHome, const char* home);
 
+// Where orsetta kept them before: $XDG_CONFIG_HOME/orsetta/passwords, else
+// $HOME/.config/orsetta/passwords.
+std::string OldSavedPasswordsPath(const char* xdgConfigHome, const char* home);
+
+enum class PasswordsMove { Nothing, Moved, Merged, Failed };
+
+// Brings a file of remembered passwords from `from` to `to` once: moved
+// when `to` does not exist yet, else its entries that `to` lacks are added
+// (`to`'s own win); either way `from` is gone afterwards and `to` is 0600.
+// Nothing happens without a regular file at `from`.
+PasswordsMove MoveSavedPasswords(const std::string& from, const std::string& to);
+
 class SavedPasswords {
  public:
   explicit SavedPasswords(std::string path) : path_(std::move(path)) {}
