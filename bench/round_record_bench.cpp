@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "server/store/account_store.h"
+#include "server/store/sqlite/sqlite_store.h"
 #include "server/table/table.h"
 
 namespace {
@@ -25,13 +25,9 @@ RoundRow sampleRow() {
       return a;
     }
     void releaseBot(const std::string&) override {}
-    std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>&, const std::string&) override {
-      return std::nullopt;
-    }
-    std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>&, const std::string&,
-                                                              RoundRow round) override {
-      if (!row) row = std::move(round);
-      return std::nullopt;
+    void recordSettlement(SettlementRequest request, SettlementDone done) override {
+      if (!row && request.round) row = std::move(request.round);
+      done(std::nullopt);
     }
     void refillBot(Account&) override {}
     void unseated(SessionId) override {}
@@ -55,15 +51,20 @@ void BM_Settlement(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(path);
   {
-    AccountStore store((path / "a.sqlite3").string(), 10000, defaultLevelThresholds());
+    SqliteAccountStore store((path / "a.sqlite3").string(), 10000, defaultLevelThresholds());
     RoundRow row = sampleRow();
     for (int s = 0; s < 3; ++s) {
       row.seats[s].account = "p" + std::to_string(s);
       store.findOrCreate(row.seats[s].account);
     }
-    const std::vector<AccountChange> changes{{"p0", 20, true, false}, {"p1", -10, false, true}, {"p2", -10, false, true}};
+    SettlementRequest request;
+    request.changes = {{"p0", 20, true, false}, {"p1", -10, false, true}, {"p2", -10, false, true}};
+    request.summary = "bench";
+    if (withRecord) request.round = row;
+    std::uint64_t n = 0;
     for (auto _ : state) {
-      auto after = withRecord ? store.applySettlement(changes, "bench", row) : store.applySettlement(changes, "bench");
+      request.roundId = roundId("bench", ++n);
+      auto after = store.applySettlement(request);
       benchmark::DoNotOptimize(after);
     }
     state.counters["record_bytes"] = withRecord ? static_cast<double>(row.record.size()) : 0;

@@ -22,15 +22,14 @@ class QuietHost final : public TableHost {
     return a;
   }
   void releaseBot(const std::string&) override {}
-  std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
-                                                       const std::string&) override {
+  void recordSettlement(SettlementRequest request, SettlementDone done) override {
     std::vector<Account> after;
-    for (const auto& c : changes) {
+    for (const auto& c : request.changes) {
       Account& a = accounts_[c.name];
       a.coins += c.coinsDelta;
       after.push_back(a);
     }
-    return after;
+    done(std::move(after));
   }
   void refillBot(Account& bot) override { bot.coins = 1'000'000'000; }
   void unseated(SessionId) override {}

@@ -42,12 +42,13 @@ void Server::checkDrained() {
 }
 
 void Server::stopNow() {
-  // The loop runs one handler at a time and a settlement is written inside
-  // one: a round is either settled whole or not at all here.
+  // A settlement already handed to the database worker is written whole
+  // before the worker ends (stop() waits for it); any other running round
+  // moves no coins.
   for (const auto& table : tables_)
     if (table->roundInProgress())
       log("table " + std::to_string(table->id()) + ": round " + std::to_string(table->roundsDealt()) +
-          " cut short by the shutdown; no coins moved");
+          (table->settling() ? " ends with its settlement being written" : " cut short by the shutdown; no coins moved"));
   if (drainTimer_) drainTimer_->cancel();
   drained_ = nullptr;
   stop();

@@ -13,6 +13,7 @@
 #include "server/net/sd_notify.h"
 #include "server/options.h"
 #include "server/server.h"
+#include "server/store/audit.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int checkConfig(const ServerSettings& settings) {
       if (fd < 0) throw std::runtime_error(settings.logFile + ": " + std::strerror(errno));
       ::close(fd);
     }
-    if (!std::filesystem::is_directory(settings.dataDir))
+    if (settings.database.empty() && !std::filesystem::is_directory(settings.dataDir))
       throw std::runtime_error("the data folder " + settings.dataDir + " does not exist");
     asio::io_context io;
     Server server(io, settings, [](const std::string&) {});  // opens the database; binds nothing
@@ -68,6 +69,22 @@ int checkConfig(const ServerSettings& settings) {
   std::cout << "velmora-server: configuration OK" << (settings.configFile.empty() ? "" : " (" + settings.configFile + ")")
             << std::endl;
   return 0;
+}
+
+int runAudit(const velmora::server::ServerSettings& settings) {
+  using namespace velmora::server;
+  try {
+    StoreConfig config;
+    config.database = settings.database;
+    config.dataDir = settings.dataDir;
+    config.startCoins = settings.startCoins;
+    config.levelThresholds = settings.levelThresholds;
+    auto store = openAccountStore(config);
+    return auditStore(*store, std::cout) == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-server: audit: " << e.what() << std::endl;
+    return 2;
+  }
 }
 
 }  // namespace
@@ -84,6 +101,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ServerSettings settings = std::get<ServerSettings>(parsed);
+  if (settings.auditOnly) return runAudit(settings);
   if (settings.checkConfigOnly) return checkConfig(settings);
   raiseDescriptorLimit();
   std::string logError;

@@ -1,5 +1,8 @@
 #include "server/options.h"
 
+#include "server/store/account_store.h"
+
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <functional>
@@ -60,6 +63,13 @@ Option toggle(std::string help, Field field) {
           }};
 }
 
+bool isValidServerName(const std::string& v) {
+  if (v.empty() || v.size() > 32) return false;
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
 bool isFileName(const std::string& v) { return !v.empty() && v.find('\0') == std::string::npos; }
 
 const std::map<std::string, Option>& optionTable() {
@@ -77,6 +87,18 @@ const std::map<std::string, Option>& optionTable() {
                          }}},
       {"--data", {"DIR", ".", "folder of accounts.sqlite3",
                   [](ServerSettings& s, const std::string& v) { s.dataDir = v; return isFileName(v); }}},
+      {"--database", {"URL", "", "postgresql://... : keep the accounts in PostgreSQL (several servers may share "
+                                 "it) instead of SQLite in the --data folder",
+                      [](ServerSettings& s, const std::string& v) { s.database = v; return isPostgresAddress(v); }}},
+      {"--server-name", {"NAME", "local", "this server's name, unique among the servers sharing a database: "
+                                          "1..32 letters, digits, '.', '_' or '-'; round ids carry it",
+                         [](ServerSettings& s, const std::string& v) {
+                           s.serverName = v;
+                           return isValidServerName(v);
+                         }}},
+      {"--audit", toggle("check the accounts against the coin ledger and every settlement against zero-sum, print "
+                         "one line per fault, and exit (1 on any fault)",
+                         [](ServerSettings& s) -> bool& { return s.auditOnly; })},
       {"--caption", {"TEXT", "Velmora", "table caption handed out by the lobby API",
                      [](ServerSettings& s, const std::string& v) { s.caption = v; return true; }}},
       {"--advert1", {"URL", "", "first advertisement address of the login result (at most 100 bytes)",

@@ -60,19 +60,17 @@ void Server::refuseReconnect(Session& session, std::uint8_t result, const std::s
 
 void Server::keepClosedStream(PlayerLink& link) {
   const auto now = now_();
-  std::erase_if(closedStreams_, [&](const auto& item) { return now >= item.second.until; });
-  closedStreams_.insert_or_assign(link.account,
-                                  ClosedStream{std::move(link.stream),
-                                               now + std::chrono::seconds(settings_.connectAgainSeconds)});
+  closedStreams_.dropExpired(now);
+  closedStreams_.put(link.account, std::move(link.stream), now + std::chrono::seconds(settings_.connectAgainSeconds));
 }
 
 // A client whose connection was cut just as its round ended has not seen the
 // settlement (or the departure) that ended it: it is still reconnecting, and
 // must be told that the round is over rather than be seated anew.
 bool Server::sawTheEndOfItsRound(const LoginRequest& login) {
-  auto it = closedStreams_.find(login.account);
-  if (it == closedStreams_.end()) return false;
-  auto missed = it->second.stream.after(login.serverTag);
+  auto* closed = closedStreams_.find(login.account, now_());
+  if (!closed) return false;
+  auto missed = closed->value.after(login.serverTag);
   if (!missed) return false;
   return std::none_of(missed->begin(), missed->end(), [](const wire::Packet& p) {
     return p.command() == wire::toByte(wire::Command::Settlement) ||

@@ -1,6 +1,6 @@
-// The rounds' records: written with their settlement (or alone for an
-// abandoned round) and pruned after --keep-rounds-days, a small batch at a
-// time so that no turn of the loop spends long on it.
+// The rounds' records: a settled round's goes with its settlement (see
+// Server::recordSettlement), an abandoned round's alone; both are pruned
+// after --keep-rounds-days, a small batch at a time, on the database worker.
 #include <ctime>
 
 #include "server/server.h"
@@ -15,13 +15,11 @@ constexpr std::chrono::milliseconds kPruneCatchUp{250};
 
 }  // namespace
 
-std::optional<std::vector<Account>> Server::recordRoundSettlement(const std::vector<AccountChange>& changes,
-                                                                  const std::string& summary, RoundRow round) {
-  return timedSettlement([&] { return accounts_.applySettlement(changes, summary, round); });
-}
-
 void Server::recordAbandonedRound(RoundRow round) {
-  if (!accounts_.keepAbandonedRound(round)) log("an abandoned round's record could not be written");
+  withStore<bool>([round = std::move(round)](AccountStore& s) { return s.keepAbandonedRound(round).has_value(); },
+                  [this](std::optional<bool> kept) {
+                    if (!kept || !*kept) log("an abandoned round's record could not be written");
+                  });
 }
 
 void Server::pruneRoundsLater(std::chrono::milliseconds delay) {
@@ -31,10 +29,14 @@ void Server::pruneRoundsLater(std::chrono::milliseconds delay) {
     if (stopped_) return;
     const std::int64_t cutoff =
         static_cast<std::int64_t>(std::time(nullptr)) - std::int64_t{settings_.keepRoundsDays} * 86400;
-    const int gone = accounts_.pruneRounds(cutoff, kPruneBatch);
-    if (gone > 0) log("pruned " + std::to_string(gone) + " round records older than " +
-                      std::to_string(settings_.keepRoundsDays) + " days");
-    pruneRoundsLater(gone == kPruneBatch ? kPruneCatchUp : std::chrono::milliseconds(kPruneEvery));
+    withStore<int>([cutoff](AccountStore& s) { return s.pruneRounds(cutoff, kPruneBatch); },
+                   [this](std::optional<int> gone) {
+                     if (gone && *gone > 0)
+                       log("pruned " + std::to_string(*gone) + " round records older than " +
+                           std::to_string(settings_.keepRoundsDays) + " days");
+                     pruneRoundsLater(gone && *gone == kPruneBatch ? kPruneCatchUp
+                                                                    : std::chrono::milliseconds(kPruneEvery));
+                   });
   });
 }
 

@@ -51,6 +51,18 @@ constexpr std::chrono::milliseconds kAcceptRetry{100};
 // so this is only reached with thousands of hard tables at once.
 constexpr int kBotSearchQueue = 4096;
 constexpr int kBotSearchNice = 10;
+// A connection whose login waits for the account store: not logged in, and
+// nothing it sends meanwhile counts.
+constexpr std::uint64_t kLoginPending = ~std::uint64_t{0};
+
+StoreConfig storeConfig(const ServerSettings& settings) {
+  StoreConfig config;
+  config.database = settings.database;
+  config.dataDir = settings.dataDir;
+  config.startCoins = settings.startCoins;
+  config.levelThresholds = settings.levelThresholds;
+  return config;
+}
 
 }  // namespace
 
@@ -61,8 +73,14 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       settings_(std::move(settings)),
       logger_(std::move(logger)),
       now_(std::move(now)),
-      accounts_((std::filesystem::path(settings_.dataDir) / "accounts.sqlite3").string(), settings_.startCoins,
-                settings_.levelThresholds),
+      store_(std::make_unique<StoreWorker>(openAccountStore(storeConfig(settings_)),
+                                           [this](const std::string& line) {
+                                             // From the worker's thread: the log is the loop's.
+                                             std::weak_ptr<bool> alive = alive_;
+                                             asio::post(io_, [this, alive, line] {
+                                               if (!alive.expired()) logger_(line);
+                                             });
+                                           })),
       codes_(std::chrono::seconds(settings_.codeLifetimeSeconds), std::chrono::seconds(settings_.connectAgainSeconds),
              now_),
       scheduler_(io),
@@ -73,9 +91,20 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
       failedPasswords_(settings_.failedPasswordsPerAccount, settings_.failedPasswordsPerAddress,
                        std::chrono::seconds(settings_.failedPasswordWindowSeconds)),
       newAccounts_(settings_.newAccountsPerAddressPerHour, settings_.newAccountsPerMinute),
-      loggedInPerAddress_(settings_.maxLoginsPerAddress) {}
+      loggedInPerAddress_(settings_.maxLoginsPerAddress) {
+  // Before the loop runs, it may wait: the bots' accounts, and where this
+  // server's round ids go on from.
+  auto bots = store_->call<std::vector<Account>>([](AccountStore& s) { return s.bots(); }).get();
+  for (auto& bot : bots) botAccounts_.emplace(bot.name, std::move(bot));
+  roundSequence_ = store_->call<std::uint64_t>([name = settings_.serverName](AccountStore& s) {
+                     return s.lastRoundSequence(name);
+                   }).get();
+}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+  alive_.reset();
+}
 
 void Server::start() {
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address(settings_.listenHost), settings_.listenPort);
@@ -113,6 +142,8 @@ void Server::stop() {
   closing_ = true;
   if (botWorkers_) botWorkers_->stop();
   if (http_) http_->stop();
+  // Settlements already handed over are written before the worker ends.
+  store_->stop();
   std::error_code ignored;
   acceptor_.close(ignored);
   sweepTimer_.cancel();
@@ -292,10 +323,6 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
     admitSpectator(session, *login, purpose->table, purpose->seat);
     return;
   }
-  if (auto why = refuseChosenTable(name)) {
-    refuseLogin(session, wire::kLoginRefused, "login refused for '" + name + "': " + *why);
-    return;
-  }
   admitPlayer(session, *login);
 }
 
@@ -321,8 +348,43 @@ PlayerLink& Server::newLink(Session& session, const LoginRequest& login) {
 }
 
 void Server::admitPlayer(Session& session, const LoginRequest& login) {
-  accounts_.countLogin(login.account);
-  Account account = accounts_.findOrCreate(login.account);
+  if (!loggingIn_.insert(login.account).second) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': already logging in");
+    return;
+  }
+  session.link = kLoginPending;
+  withStore<Account>(
+      [name = login.account](AccountStore& store) {
+        Account account = store.findOrCreate(name);
+        store.countLogin(name);
+        ++account.logins;
+        return account;
+      },
+      [this, id = session.id(), login](std::optional<Account> account) { loggedIn(id, login, std::move(account)); });
+}
+
+void Server::loggedIn(SessionId id, const LoginRequest& login, std::optional<Account> found) {
+  loggingIn_.erase(login.account);
+  auto it = sessions_.find(id);
+  if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
+  Session& session = *it->second;
+  session.link = 0;
+  if (!found) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': the account store failed");
+    return;
+  }
+  if (online_.contains(login.account)) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': already playing");
+    return;
+  }
+  if (auto why = refuseChosenTable(login.account)) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': " + *why);
+    return;
+  }
+  Account account = std::move(*found);
+  // The table shows the name the client logged in with: the client finds
+  // its own seat by it.
+  account.name = login.account;
   // A code issued before the coins ran out, or a connect-again after the
   // settlement sent the player away for lack of them.
   if (auto broke = lacksCoinsToSit(account, settings_.table.minimumCoins)) {
@@ -461,7 +523,7 @@ void Server::releaseLink(LinkId id, bool connectAgain) {
     link.seat = -1;
     tellSpectatorsOfLeaving(table.id(), seat, account, midRound);
     table.leave(seat);
-    if (midRound) accounts_.countDisconnection(account);
+    if (midRound) store_->post([account](AccountStore& s) { s.countDisconnection(account); });
   }
   if (connectAgain) {
     codes_.closeTable(account, link.code);
@@ -513,7 +575,6 @@ void Server::sweepIdle() {
 }
 
 std::string Server::issueCode(const std::string& account) {
-  accounts_.findOrCreate(account);
   return codes_.issue(account);
 }
 
@@ -527,7 +588,15 @@ void Server::deliver(SessionId id, const wire::Packet& packet) {
 Account Server::takeBot() {
   for (int n = 1;; ++n) {
     std::string name = "bot-" + std::to_string(n);
-    if (botsSeated_.insert(name).second) return accounts_.findOrCreate(name, true);
+    if (!botsSeated_.insert(name).second) continue;
+    auto it = botAccounts_.find(name);
+    if (it == botAccounts_.end()) {
+      // A new bot: its account is written before any settlement of its
+      // round, the worker runs jobs in order.
+      it = botAccounts_.emplace(name, newAccount(name, true, settings_.startCoins, settings_.levelThresholds)).first;
+      store_->post([name](AccountStore& s) { s.findOrCreate(name, true); });
+    }
+    return it->second;
   }
 }
 
@@ -543,23 +612,39 @@ bool Server::offLoop(std::function<std::function<void()>()> work) {
 
 void Server::releaseBot(const std::string& name) { botsSeated_.erase(name); }
 
-std::optional<std::vector<Account>> Server::recordSettlement(const std::vector<AccountChange>& changes,
-                                                             const std::string& summary) {
-  return timedSettlement([&] { return accounts_.applySettlement(changes, summary); });
-}
-
-std::optional<std::vector<Account>> Server::timedSettlement(
-    const std::function<std::optional<std::vector<Account>>()>& transaction) {
-  const auto started = std::chrono::steady_clock::now();
-  auto settled = transaction();
-  loopMetrics_.settlement.observe(std::chrono::steady_clock::now() - started);
-  if (settled) ++loopMetrics_.roundsSettled;
-  return settled;
+void Server::recordSettlement(SettlementRequest request, SettlementDone done) {
+  request.roundId = roundId(settings_.serverName, ++roundSequence_);
+  // The transaction is timed where it runs, on the database worker.
+  struct Timed {
+    std::optional<SettlementOutcome> outcome;
+    std::chrono::steady_clock::duration took{};
+  };
+  withStore<Timed>(
+      [request = std::move(request)](AccountStore& s) {
+        const auto started = std::chrono::steady_clock::now();
+        Timed timed{s.applySettlement(request)};
+        timed.took = std::chrono::steady_clock::now() - started;
+        return timed;
+      },
+      [this, done = std::move(done)](std::optional<Timed> timed) {
+        std::optional<std::vector<Account>> after;
+        if (timed) loopMetrics_.settlement.observe(timed->took);
+        if (timed && timed->outcome) after = std::move(timed->outcome->after);
+        if (after) {
+          ++loopMetrics_.roundsSettled;
+          for (const Account& a : *after)
+            if (a.bot) botAccounts_[a.name] = a;
+        }
+        done(std::move(after));
+      });
 }
 
 void Server::refillBot(Account& bot) {
-  accounts_.refillCoins(bot.name, settings_.startCoins);
-  bot.coins = settings_.startCoins;
+  const std::string name = bot.name;
+  const std::int64_t coins = settings_.startCoins;
+  store_->post([name, coins](AccountStore& s) { s.refillCoins(name, coins); });
+  bot.coins = coins;
+  botAccounts_[name] = bot;
   log(bot.name + " is given " + std::to_string(settings_.startCoins) + " coins again");
 }
 

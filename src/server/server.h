@@ -22,6 +22,8 @@
 
 #include "server/store/account_store.h"
 #include "server/net/connection_limits.h"
+#include "server/store/store_worker.h"
+#include "server/net/expiring_map.h"
 #include "server/net/log_limiter.h"
 #include "server/lobby_api/login_codes.h"
 #include "server/lobby_api/new_accounts.h"
@@ -71,7 +73,8 @@ inline constexpr std::uint8_t kReconnectTagNotKept = 4;
 
 class Server final : private TableHost {
  public:
-  // Opens DIR/accounts.sqlite3; throws std::runtime_error when it cannot.
+  // Opens the account store (DIR/accounts.sqlite3, or the --database);
+  // throws std::runtime_error when it cannot.
   Server(asio::io_context& io, ServerSettings settings, Logger logger = logToStderr,
          NowFunction now = [] { return SteadyClock::now(); });
   ~Server() override;
@@ -97,10 +100,13 @@ class Server final : private TableHost {
   // For tests: the tables, and the code issue the lobby API runs.
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
   std::string issueCode(const std::string& account);
-  AccountStore& accounts() { return accounts_; }
+  // The database worker: tests may wait on its jobs from their own thread.
+  StoreWorker& store() { return *store_; }
   std::size_t connectionCount() const { return sessions_.size(); }
   // Seats held for players whose connection dropped during a round.
   std::size_t heldSeatCount() const { return held_.size(); }
+  // Entries looked at while expiring closed tables' streams and codes.
+  std::uint64_t expiryWork() const { return closedStreams_.work() + codes_.work(); }
   const PlayerLink* linkOf(const std::string& account) const;
   std::size_t unloggedCount() const { return unlogged_.size(); }
   std::uint64_t acceptFailures() const { return acceptFailures_; }
@@ -128,6 +134,11 @@ class Server final : private TableHost {
   void logFrom(const std::string& address, const std::string& line);
   template <typename Result>
   std::optional<Result> onLoop(std::function<Result()> task, std::chrono::milliseconds wait = std::chrono::seconds(5));
+  // A database worker job's result for a lobby API thread, which may wait
+  // for it (at most 5 s; nothing then). Rethrows what the job threw.
+  template <typename Result>
+  std::optional<Result> fromStore(std::function<Result(AccountStore&)> job,
+                                  std::chrono::milliseconds wait = std::chrono::seconds(5));
   // The password check shared by the seat and watch requests; status 200
   // when the account may have a code.
   SeatAnswer checkPassword(const std::string& account, const std::string& password, const std::string& address);
@@ -198,14 +209,13 @@ class Server final : private TableHost {
   void deliver(SessionId session, const wire::Packet& packet) override;
   Account takeBot() override;
   void releaseBot(const std::string& name) override;
-  std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
-                                                       const std::string& summary) override;
-  std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>& changes,
-                                                            const std::string& summary, RoundRow round) override;
+  void recordSettlement(SettlementRequest request, SettlementDone done) override;
   void recordAbandonedRound(RoundRow round) override;
-  // Runs one settlement's transaction and counts it in the metrics.
-  std::optional<std::vector<Account>> timedSettlement(
-      const std::function<std::optional<std::vector<Account>>()>& transaction);
+  // Runs `job` on the database worker and `done` back on the loop, unless
+  // the server has stopped (or gone) by then.
+  template <typename Result>
+  void withStore(std::function<Result(AccountStore&)> job, std::function<void(std::optional<Result>)> done);
+  void loggedIn(SessionId session, const LoginRequest& login, std::optional<Account> account);
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
@@ -221,7 +231,16 @@ class Server final : private TableHost {
   ServerSettings settings_;
   Logger logger_;
   NowFunction now_;
-  AccountStore accounts_;
+  std::unique_ptr<StoreWorker> store_;
+  // Completions of database jobs check this is still alive.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Round ids: this server's name and a sequence that goes on across restarts.
+  std::uint64_t roundSequence_ = 0;
+  // Bot accounts as last settled: a bot takes its seat without asking the store.
+  std::unordered_map<std::string, Account> botAccounts_;
+  // Accounts whose login waits for the store (the connection is marked with
+  // kLoginPending meanwhile).
+  std::unordered_set<std::string, AccountNameHash, AccountNameEqual> loggingIn_;
   LoginCodes codes_;
   AsioScheduler scheduler_;
   asio::ip::tcp::acceptor acceptor_;
@@ -248,7 +267,7 @@ class Server final : private TableHost {
   // Logged-in players and spectators by link id, and by account: an account
   // has at most one, connected or holding its seat.
   std::unordered_map<LinkId, PlayerLink> links_;
-  std::unordered_map<std::string, LinkId> online_;
+  std::unordered_map<std::string, LinkId, AccountNameHash, AccountNameEqual> online_;
   std::unordered_set<LinkId> held_;
   // Spectators by table, and each table's round so far for those who come
   // in during a round (by table index).
@@ -257,11 +276,7 @@ class Server final : private TableHost {
   // The packet streams of players whose table closed, while their
   // connect-again code is good: a login marked as a reconnect is the lobby's
   // "connect again" only if its client has seen the end of its round.
-  struct ClosedStream {
-    PacketStream stream;
-    SteadyClock::time_point until;
-  };
-  std::unordered_map<std::string, ClosedStream> closedStreams_;
+  ExpiringMap<PacketStream> closedStreams_;
   // Connections not logged in yet, oldest first (ids grow), and their count
   // per address.
   std::map<SessionId, std::string> unlogged_;
@@ -273,7 +288,7 @@ class Server final : private TableHost {
   // The hard bots' searches (see table/bot_driver.cpp).
   std::unique_ptr<WorkerPool> botWorkers_;
   // Accounts whose current code was issued for one table.
-  std::unordered_map<std::string, int> chosenTables_;
+  std::unordered_map<std::string, int, AccountNameHash, AccountNameEqual> chosenTables_;
   std::uint64_t acceptFailures_ = 0;
   TimerId pruneTimer_ = 0;
   struct LeaderboardCache;
@@ -286,6 +301,24 @@ class Server final : private TableHost {
   std::function<void()> drained_;
   void checkDrained();
 };
+
+template <typename Result>
+void Server::withStore(std::function<Result(AccountStore&)> job, std::function<void(std::optional<Result>)> done) {
+  std::weak_ptr<bool> alive = alive_;
+  store_->run<Result>(io_, std::move(job), [this, alive, done = std::move(done)](std::optional<Result> result) {
+    if (alive.expired() || stopped_) return;
+    done(std::move(result));
+  });
+}
+
+template <typename Result>
+std::optional<Result> Server::fromStore(std::function<Result(AccountStore&)> job, std::chrono::milliseconds wait) {
+  auto answer = store_->call<Result>(std::move(job));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    if (closing_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  return answer.get();
+}
 
 // Runs `task` on the event loop and waits for its result (at most 5 s):
 // the lobby API's threads touch accounts and codes only through it.

@@ -57,6 +57,10 @@ struct ServerSettings {
   std::string lobbyHost = "127.0.0.1";
   std::uint16_t lobbyPort = 8001;
   std::string dataDir = ".";
+  // postgresql://...: the accounts live in PostgreSQL; empty: SQLite in dataDir.
+  std::string database;
+  // Unique among the servers sharing a database; round ids carry it.
+  std::string serverName = "local";
   std::string caption = "Velmora";      // table caption handed to the lobby
   std::string advert1;                  // advertisement addresses of the login result
   std::string advert2;
@@ -133,6 +137,8 @@ struct ServerSettings {
   std::string logFile;
   // What this run does instead of serving: set by --check-config.
   bool checkConfigOnly = false;
+  // --audit: check the store's ledger and settlements, then exit.
+  bool auditOnly = false;
   std::string configFile;  // the --config file read, for messages
 };
 

@@ -16,7 +16,7 @@ void Server::admitSpectator(Session& session, const LoginRequest& login, int tab
     refuseLogin(session, wire::kLoginRefused, "watch login refused for '" + login.account + "': the table has closed");
     return;
   }
-  accounts_.findOrCreate(login.account);
+  store_->post([name = login.account](AccountStore& s) { s.findOrCreate(name); });
   loopMetrics_.login(LoginResult::Watching);
   PlayerLink& link = newLink(session, login);
   link.spectator = true;

@@ -116,26 +116,5 @@ TEST(ServerLog, AStormOfRefusedPacketsWritesABoundedLog) {
   EXPECT_TRUE(server.logContains("more lines held back"));
 }
 
-TEST(CoinLedger, EveryChangeOfCoinsIsARow) {
-  TempDir dir;
-  server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 500, server::defaultLevelThresholds());
-  store.findOrCreate("alice");
-  store.findOrCreate("bot-1", true);
-  store.findOrCreate("bot-2", true);
-  // A settlement that takes more than a bot holds, then the bot's refill.
-  auto after = store.applySettlement({{"alice", 1200, true, false}, {"bot-1", -700, false, true},
-                                      {"bot-2", -500, false, true}},
-                                     "test round");
-  ASSERT_TRUE(after);
-  store.refillCoins("bot-1", 500);
-  store.refillCoins("bot-2", 500);
-  for (const char* name : {"alice", "bot-1", "bot-2"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(store.ledgerSum(name), store.find(name)->coins);
-  }
-  EXPECT_EQ(store.find("alice")->coins, 1700);
-  EXPECT_EQ(store.find("bot-1")->coins, 500);
-}
-
 }  // namespace
 }  // namespace velmora::testing

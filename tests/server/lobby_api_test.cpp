@@ -47,7 +47,7 @@ TEST_F(LobbyApiTest, AnAccountIsCreatedOnceAndSeatedWithItsPassword) {
   // and creates nothing.
   const SeatReply unknown = requestSeat(port, seatBody("alice", password));
   expectRefused(unknown, 403, "wrong account or password");
-  server->onLoop([](server::Server& s) { EXPECT_FALSE(s.accounts().find("alice")); });
+  EXPECT_FALSE(server->inStore<bool>([](server::AccountStore& a) { return a.find("alice").has_value(); }));
 
   auto created = postJson(port, "/api/account", seatBody("alice", password));
   EXPECT_EQ(created.status, 201) << created.body;
@@ -77,7 +77,7 @@ TEST_F(LobbyApiTest, AnAccountIsCreatedOnceAndSeatedWithItsPassword) {
     SCOPED_TRACE(std::string(c.path) + " " + c.body);
     expectRefused(postJson(port, c.path, c.body), c.status, c.errorPart);
   }
-  server->onLoop([](server::Server& s) { EXPECT_FALSE(s.accounts().find("newbie")); });
+  EXPECT_FALSE(server->inStore<bool>([](server::AccountStore& a) { return a.find("newbie").has_value(); }));
 
   // The code of a seat with the right password logs in.
   TestClient client(server->gamePort());
@@ -92,7 +92,9 @@ TEST_F(LobbyApiTest, AnAccountIsCreatedOnceAndSeatedWithItsPassword) {
   }
   // Only a salted argon2id hash is stored.
   server->onLoop([&](server::Server& s) {
-    auto stored = s.accounts().passwordHash("alice");
+    auto stored = s.store()
+                      .call<std::optional<std::string>>([](server::AccountStore& a) { return a.passwordHash("alice"); })
+                      .get();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rfind("$argon2id$", 0), 0u) << *stored;
     EXPECT_EQ(stored->find(password), std::string::npos);
@@ -134,10 +136,7 @@ TEST_F(LobbyApiTest, NewAccountsAreLimitedPerAddressAndInTotal) {
   EXPECT_EQ(create("a1", "127.0.0.1").status, 409) << "an existing name is not counted against the address";
   for (const char* name : {"b1", "b2"}) EXPECT_EQ(create(name, "127.0.0.2").status, 201) << name;
   expectRefused(create("c1", "127.0.0.3"), 429, "in the last minute");
-  server->onLoop([](server::Server& s) {
-    EXPECT_FALSE(s.accounts().find("a4"));
-    EXPECT_FALSE(s.accounts().find("c1"));
-  });
+  EXPECT_FALSE(server->inStore<bool>([](server::AccountStore& a) { return a.find("a4") || a.find("c1"); }));
 
   server->advanceClock(std::chrono::seconds(61));
   EXPECT_EQ(create("c1", "127.0.0.3").status, 201) << "the minute has passed";

@@ -80,7 +80,10 @@ TEST_F(LoginTest, AnAccountBelowTheMinimumCoinsGetsNoSeat) {
   const std::string earlier = seatCode(server->lobbyPort(), "dora");
   ASSERT_FALSE(earlier.empty());
   auto setCoins = [&](std::int64_t coins) {
-    server->onLoop([&](server::Server& s) { s.accounts().refillCoins("dora", coins); });
+    server->inStore<bool>([&](server::AccountStore& a) {
+      a.refillCoins("dora", coins);
+      return true;
+    });
   };
   const std::string request = nlohmann::json{{"account", "dora"}, {"password", passwordOf("dora")}}.dump();
   setCoins(0);  // the settlement took her last coin

@@ -14,6 +14,7 @@
 #include "server/store/account_store.h"
 #include "server/table/calling.h"
 #include "hand_in_play.h"
+#include "server/store/sqlite/sqlite_store.h"
 #include "server_fixture.h"
 #include "test_client.h"
 #include "wire/byte_order.h"
@@ -216,7 +217,7 @@ TEST_P(WholeRound, ScriptedPlayerAndTwoBotsSettleByTheStatedRules) {
   } else {
     EXPECT_EQ(blindRounds + roundsWithCalls, 0) << "only blind-grab tables double";
   }
-  server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
+  server::SqliteAccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
   auto alice = store.find("alice");
   ASSERT_TRUE(alice);
   EXPECT_EQ(alice->coins, 10000 + aliceFinals) << "the database holds what the sheets showed";

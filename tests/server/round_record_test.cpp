@@ -149,57 +149,5 @@ TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
   EXPECT_EQ(roundRecordProblem(record), "");
 }
 
-server::RoundRow storedRow(const std::string& a, const std::string& b, std::int64_t settledAt, std::int64_t delta) {
-  server::RoundRow row;
-  row.settledAt = settledAt;
-  row.protocol = "call";
-  row.seats = {server::RoundSeatRow{a, a + "-nick", false, "landlord", 2 * delta, delta > 0},
-               server::RoundSeatRow{b, b + "-nick", false, "farmer", -delta, delta < 0},
-               server::RoundSeatRow{"bot-1", "robot", true, "farmer", -delta, delta < 0}};
-  row.record = json{{"protocol", "call"}, {"settled_at", settledAt}}.dump();
-  return row;
-}
-
-TEST(RoundRecordTest, TheStoreKeepsRecordsWithTheirSettlementAndPrunesOldOnes) {
-  TempDir dir;
-  server::AccountStore store((dir.path() / "a.sqlite3").string(), 1000, server::defaultLevelThresholds());
-  store.findOrCreate("ann");
-  store.findOrCreate("ben");
-  store.findOrCreate("bot-1", true);
-  const std::vector<server::AccountChange> changes{{"ann", 20, true, false}, {"ben", -10, false, true},
-                                                   {"bot-1", -10, false, true}};
-  ASSERT_TRUE(store.applySettlement(changes, "one", storedRow("ann", "ben", 100, 10)));
-  ASSERT_TRUE(store.applySettlement(changes, "two", storedRow("ann", "ben", 5000, 10)));
-  ASSERT_TRUE(store.keepAbandonedRound(storedRow("ben", "ann", 6000, 0)));
-
-  auto ann = store.roundsOf("ann", 0, 100);
-  ASSERT_EQ(ann.size(), 3u);
-  EXPECT_GT(ann[0].id, ann[1].id) << "newest first";
-  EXPECT_TRUE(ann[0].abandoned);
-  EXPECT_EQ(ann[1].coinsDelta, 20);
-  EXPECT_EQ(ann[1].role, "landlord");
-  EXPECT_EQ(ann[1].others, (std::array<std::string, 2>{"ben-nick", "robot"}));
-  EXPECT_EQ(store.roundsOf("ann", ann[1].id, 100).size(), 1u) << "a page before an id";
-  EXPECT_EQ(store.roundsOf("ann", 0, 1).size(), 1u);
-  auto stored = store.round(ann[1].id);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->accounts[0], "ann");
-  EXPECT_FALSE(store.round(999));
-
-  // Rounds and wins of the last days count settled rounds of people only.
-  auto wins = store.leaderboard(server::LeaderOrder::Wins, 1, 10, 1000 + 86400);
-  ASSERT_EQ(wins.size(), 2u);
-  EXPECT_EQ(wins[0].nickname, "ann");
-  EXPECT_EQ(wins[0].value, 1);
-  auto coins = store.leaderboard(server::LeaderOrder::Coins, 0, 10, 0);
-  ASSERT_EQ(coins.size(), 2u) << "no bots";
-  EXPECT_EQ(coins[0].value, 1040);
-
-  EXPECT_EQ(store.pruneRounds(5000, 10), 1) << "only the round settled before the cut";
-  EXPECT_FALSE(store.round(ann[2].id));
-  EXPECT_EQ(store.roundsOf("ann", 0, 100).size(), 2u);
-  EXPECT_EQ(store.ledgerSum("ann"), 1040) << "pruning leaves the ledger alone";
-}
-
 }  // namespace
 }  // namespace velmora::testing

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include "hand_in_play.h"
 #include "scripted_player.h"
+#include "server/store/sqlite/sqlite_store.h"
 #include "server_fixture.h"
 #include "test_client.h"
 #include "wire/byte_order.h"
@@ -64,7 +65,7 @@ TEST(RoundTest, ScriptedPlayerAgainstTwoBotsSettlesIntoTheDatabaseAndSurvivesARe
     EXPECT_TRUE(server.logContains("ends"));
   }
   {
-    server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
+    server::SqliteAccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
     auto alice = store.find("alice");
     ASSERT_TRUE(alice);
     EXPECT_EQ(alice->coins, 10000 + finalAmount);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "postgres_fixture.h"
 #include "server_fixture.h"
 #include "test_client.h"
 
@@ -45,19 +46,44 @@ server::RoundRow roundOf(const std::string& a, const std::string& b, std::int64_
   return row;
 }
 
-TEST(RoundsApiTest, PlayersSeeTheirOwnRoundsAndNobodyElseSeesTheirHands) {
+// With either store: SQLite, or PostgreSQL in a throwaway cluster.
+class RoundsApiTest : public ::testing::TestWithParam<bool> {
+ protected:
+  server::ServerSettings settings() {
+    server::ServerSettings s = testSettings();
+    if (GetParam()) {
+      if (auto why = ThrowawayPostgres::unavailable()) return s;
+      postgres_ = std::make_unique<ThrowawayPostgres>();
+      s.database = postgres_->newDatabase();
+    }
+    return s;
+  }
+  void SetUp() override {
+    if (GetParam())
+      if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+  }
+  std::unique_ptr<ThrowawayPostgres> postgres_;
+};
+
+TEST_P(RoundsApiTest, PlayersSeeTheirOwnRoundsAndNobodyElseSeesTheirHands) {
   TempDir dir;
-  RunningServer server(testSettings(), dir.path());
+  RunningServer server(settings(), dir.path());
   const auto port = server.lobbyPort();
   for (const char* name : {"alice", "bob", "carol"}) ASSERT_FALSE(seatCode(port, name).empty());
   std::vector<std::int64_t> ids;
-  server.onLoop([&](server::Server& s) {
-    s.accounts().findOrCreate("bot-1", true);
+  server.inStore<bool>([&](server::AccountStore& a) {
+    a.findOrCreate("bot-1", true);
+    int n = 0;
     for (std::int64_t delta : {30, -20}) {
-      const std::vector<server::AccountChange> changes{
+      server::SettlementRequest request;
+      request.roundId = server::roundId("test", ++n);
+      request.changes = {
           {"alice", 2 * delta, delta > 0, delta < 0}, {"bob", -delta, delta < 0, delta > 0}, {"bot-1", -delta, false, false}};
-      ASSERT_TRUE(s.accounts().applySettlement(changes, "test", roundOf("alice", "bob", delta)));
+      request.summary = "test";
+      request.round = roundOf("alice", "bob", delta);
+      EXPECT_TRUE(a.applySettlement(request));
     }
+    return true;
   });
 
   auto mine = [&](const std::string& account, json extra = json::object()) {
@@ -117,6 +143,9 @@ TEST(RoundsApiTest, PlayersSeeTheirOwnRoundsAndNobodyElseSeesTheirHands) {
   EXPECT_EQ(get(port, "/api/leaderboard?by=luck").status, 400);
   EXPECT_EQ(get(port, "/api/leaderboard?by=wins&days=x").status, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStores, RoundsApiTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
 }  // namespace
 }  // namespace velmora::testing

@@ -31,6 +31,12 @@ class RunningServer {
   void onLoop(const std::function<void(server::Server&)>& task);
   std::vector<std::string> logLines();
   bool logContains(const std::string& text);
+  // Runs `job` on the server's database worker and waits for its result
+  // (from the test's thread: the loop goes on meanwhile).
+  template <typename Result>
+  Result inStore(std::function<Result(server::AccountStore&)> job) {
+    return server_->store().call<Result>(std::move(job)).get();
+  }
 
  private:
   asio::io_context io_;

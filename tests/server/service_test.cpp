@@ -10,7 +10,7 @@
 #include "hand_in_play.h"
 #include "passing_player.h"
 #include "server/options.h"
-#include "server/store/account_store.h"
+#include "server/store/sqlite/sqlite_store.h"
 #include "server_fixture.h"
 #include "test_client.h"
 
@@ -90,7 +90,7 @@ TEST(Drain, RunningRoundsSettleWhileTheLobbySeatsNobodyAndNoNewRoundIsDealt) {
     while (auto p = alice.client->receive(500ms)) EXPECT_NE(p->command(), 1) << "a new round was dealt";
     EXPECT_TRUE(server.logContains("shutting down: no round is running"));
   }
-  server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
+  server::SqliteAccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
   auto alice = store.find("alice");
   ASSERT_TRUE(alice);
   EXPECT_EQ(alice->coins, 10000 + finalAmount) << "the database holds what the sheet showed";
@@ -119,7 +119,7 @@ TEST(Drain, WhenTheTimeIsUpARoundIsCutShortAndMovesNoCoins) {
     EXPECT_TRUE(server.logContains("table 0: round 1 cut short by the shutdown; no coins moved"));
     EXPECT_TRUE(alice.client->waitForClose()) << "every connection closes";
   }
-  server::AccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
+  server::SqliteAccountStore store((dir.path() / "accounts.sqlite3").string(), 10000, server::defaultLevelThresholds());
   for (const char* name : {"alice", "bot-1", "bot-2"}) {
     auto account = store.find(name);
     ASSERT_TRUE(account) << name;

@@ -28,19 +28,19 @@ Account RecordingHost::human(const std::string& name, std::int64_t coins) {
   return a;
 }
 
-std::optional<std::vector<Account>> RecordingHost::recordSettlement(const std::vector<server::AccountChange>& changes,
-                                                                    const std::string&) {
-  if (failSettlement) return std::nullopt;
-  settlements.push_back(changes);
+void RecordingHost::recordSettlement(server::SettlementRequest request, SettlementDone done) {
+  if (failSettlement) return done(std::nullopt);
+  settlements.push_back(request.changes);
   std::vector<Account> after;
-  for (const auto& c : changes) {
+  for (const auto& c : request.changes) {
     Account& a = accounts[c.name];
     a.coins = std::max<std::int64_t>(0, a.coins + c.coinsDelta);
     a.wins += c.won;
     a.losses += c.lost;
     after.push_back(a);
   }
-  return after;
+  if (request.round) rounds.push_back(std::move(*request.round));
+  done(after);
 }
 
 std::vector<Packet> RecordingHost::received(server::SessionId session, std::uint8_t command) const {

@@ -19,14 +19,7 @@ class RecordingHost final : public server::TableHost {
   void deliver(server::SessionId session, const Packet& packet) override { inbox[session].push_back(packet); }
   Account takeBot() override;
   void releaseBot(const std::string& name) override { botsSeated.erase(name); }
-  std::optional<std::vector<Account>> recordSettlement(const std::vector<server::AccountChange>& changes,
-                                                       const std::string& summary) override;
-  std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<server::AccountChange>& changes,
-                                                            const std::string& summary, server::RoundRow round) override {
-    auto after = recordSettlement(changes, summary);
-    if (after) rounds.push_back(std::move(round));
-    return after;
-  }
+  void recordSettlement(server::SettlementRequest request, SettlementDone done) override;
   void recordAbandonedRound(server::RoundRow round) override { rounds.push_back(std::move(round)); }
   void refillBot(Account& bot) override { bot.coins = 10000; }
   void unseated(server::SessionId session) override { unseatedSessions.push_back(session); }

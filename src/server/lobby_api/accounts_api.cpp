@@ -38,7 +38,7 @@ HttpResponse Server::accountRoute(const HttpRequest& request) {
     return httpError(400, "a password of " + std::to_string(kMinPasswordBytes) + ".." +
                               std::to_string(kMaxPasswordBytes) + " bytes is needed");
   try {
-    auto exists = onLoop<bool>([this, account] { return accounts_.find(account).has_value(); });
+    auto exists = fromStore<bool>([account](AccountStore& s) { return s.find(account).has_value(); });
     if (!exists) return httpError(503, "server busy");
     if (*exists) return httpError(409, "the account " + account + " exists already");
     // Counted before the password is hashed: a refused creation costs
@@ -52,14 +52,15 @@ HttpResponse Server::accountRoute(const HttpRequest& request) {
     }
     auto hash = hashPassword(password, settings_.cheapPasswordHashing);
     if (!hash) return httpError(503, "server busy");
-    auto created = onLoop<bool>([this, account, h = *hash] {
-      if (accounts_.find(account)) return false;  // another request was first
-      const bool made = accounts_.setPasswordIfNone(account, h);
-      if (made) log("account " + account + " created");
-      return made;
+    // Only the request whose hash lands on an account without one has
+    // made it: another request (or server) that was first leaves it set.
+    auto created = fromStore<bool>([account, h = *hash](AccountStore& s) {
+      if (s.find(account)) return false;
+      return s.setPasswordIfNone(account, h);
     });
     if (!created) return httpError(503, "server busy");
     if (!*created) return httpError(409, "the account " + account + " exists already");
+    asio::post(io_, [this, account] { log("account " + account + " created"); });
     ++sharedMetrics_.accountsCreated;
     HttpResponse response;
     response.status = 201;
@@ -77,7 +78,7 @@ HttpResponse Server::meRoute(const HttpRequest& request) {
   SeatAnswer checked = checkPassword(account, stringField(*body, "password"), request.remoteAddress);
   if (checked.status != 200) return httpError(checked.status, checked.error);
   try {
-    auto found = onLoop<std::optional<Account>>([this, account] { return accounts_.find(account); });
+    auto found = fromStore<std::optional<Account>>([account](AccountStore& s) { return s.find(account); });
     if (!found) return httpError(503, "server busy");
     if (!*found) return httpError(403, "wrong account or password");
     const Account& a = **found;

@@ -1,7 +1,8 @@
 // The HTTP lobby API: its routes on the server's HTTP layer (http_layer.h).
 // The handlers run on the layer's worker threads; they hash and check
-// passwords themselves (that is slow on purpose) and hand everything that
-// touches accounts and codes to the event loop.
+// passwords themselves (that is slow on purpose), wait on the database
+// worker for the accounts, and hand everything that touches codes and
+// tables to the event loop.
 #include "server/server.h"
 
 #include <sys/random.h>
@@ -47,9 +48,11 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
   SeatAnswer answer = checkPassword(account, password, address);
   if (answer.status != 200) return answer;
   try {
+    auto found = fromStore<std::optional<Account>>([account](AccountStore& s) { return s.find(account); });
+    if (!found) return {503, "server busy", ""};
+    if (!*found) return {403, "wrong account or password", ""};
+    if (auto broke = lacksCoinsToSit(**found, settings_.table.minimumCoins)) return {403, *broke, ""};
     auto offered = onLoop<SeatAnswer>([this, account, table] {
-      if (auto broke = lacksCoinsToSit(accounts_.findOrCreate(account), settings_.table.minimumCoins))
-        return SeatAnswer{403, *broke, ""};
       SeatAnswer offer = offerChosenTable(account, table);
       if (offer.status != 200) return offer;
       offer.code = issueCode(account);
@@ -64,7 +67,7 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
 }
 
 SeatAnswer Server::checkPassword(const std::string& account, const std::string& password, const std::string& address) {
-  if (account.rfind("bot-", 0) == 0)
+  if (isReservedAccountName(account))
     return {403, "names starting with 'bot-' belong to the server's bots; choose another name", ""};
   if (!isValidAccountName(account)) return {400, "account names are 1..16 letters, digits, '_' or '-'", ""};
   if (!isAcceptablePassword(password))
@@ -78,10 +81,11 @@ SeatAnswer Server::checkPassword(const std::string& account, const std::string& 
       bool exists = false;
       std::optional<std::string> hash;
     };
-    auto stored = onLoop<Stored>([this, account] {
-      if (!accounts_.find(account)) return Stored{};
-      return Stored{true, accounts_.passwordHash(account)};
-    });
+    auto lookUp = [account](AccountStore& s) {
+      if (!s.find(account)) return Stored{};
+      return Stored{true, s.passwordHash(account)};
+    };
+    auto stored = fromStore<Stored>(lookUp);
     if (!stored) return {503, "server busy", ""};
     if (!stored->exists) {
       // No such account: answered exactly like a wrong password, after as
@@ -97,17 +101,11 @@ SeatAnswer Server::checkPassword(const std::string& account, const std::string& 
       // its password, unless another request set one first.
       auto hash = hashPassword(password, settings_.cheapPasswordHashing);
       if (!hash) return {503, "server busy", ""};
-      auto set = onLoop<bool>([this, account, h = *hash] {
-        const bool won = accounts_.setPasswordIfNone(account, h);
-        if (won) log("account " + account + " takes its first password");
-        return won;
-      });
+      auto set = fromStore<bool>([account, h = *hash](AccountStore& s) { return s.setPasswordIfNone(account, h); });
       if (!set) return {503, "server busy", ""};
-      if (!*set) {
-        auto again = onLoop<std::optional<std::string>>([this, account] { return accounts_.passwordHash(account); });
-        if (!again) return {503, "server busy", ""};
-        stored->hash = *again;
-      }
+      if (*set) asio::post(io_, [this, account] { log("account " + account + " takes its first password"); });
+      if (!*set) stored = fromStore<Stored>(lookUp);
+      if (!stored) return {503, "server busy", ""};
     }
     if (stored->hash && !passwordMatches(*stored->hash, password)) {
       failedPasswords_.record(account, address, now_());

@@ -36,24 +36,19 @@ LoginCodes::LoginCodes(std::chrono::seconds lifetime, std::chrono::seconds conne
 std::string LoginCodes::issue(const std::string& account, CodePurpose purpose) {
   dropExpired();
   std::string code = randomCode();
-  current_[account] = Entry{code, now_() + lifetime_, purpose};
+  current_.put(account, Issued{code, purpose}, now_() + lifetime_);
   // One good code per account: the new one replaces a connect-again code too.
   connectAgain_.erase(account);
   spentOnConnectAgain_.erase(account);
   return code;
 }
 
-std::optional<CodePurpose> LoginCodes::take(std::unordered_map<std::string, Entry>& codes, const std::string& account,
-                                            const std::string& code, SteadyClock::time_point now) {
-  auto it = codes.find(account);
-  if (it == codes.end()) return std::nullopt;
-  if (now >= it->second.expires) {
-    codes.erase(it);
-    return std::nullopt;
-  }
-  if (!sameCode(it->second.code, code)) return std::nullopt;
-  CodePurpose purpose = it->second.purpose;
-  codes.erase(it);
+std::optional<CodePurpose> LoginCodes::take(Codes& codes, const std::string& account, const std::string& code,
+                                            SteadyClock::time_point now) {
+  auto* entry = codes.find(account, now);
+  if (!entry || !sameCode(entry->value.code, code)) return std::nullopt;
+  CodePurpose purpose = entry->value.purpose;
+  codes.erase(account);
   return purpose;
 }
 
@@ -76,13 +71,13 @@ void LoginCodes::closeTable(const std::string& account, const std::string& code)
   auto spent = spentOnConnectAgain_.find(account);
   if (spent != spentOnConnectAgain_.end() && sameCode(spent->second, code)) return;
   dropExpired();
-  connectAgain_[account] = Entry{code, now_() + connectAgainWindow_, CodePurpose{}};
+  connectAgain_.put(account, Issued{code, CodePurpose{}}, now_() + connectAgainWindow_);
 }
 
 void LoginCodes::dropExpired() {
-  auto now = now_();
-  std::erase_if(current_, [&](const auto& item) { return now >= item.second.expires; });
-  std::erase_if(connectAgain_, [&](const auto& item) { return now >= item.second.expires; });
+  const auto now = now_();
+  current_.dropExpired(now);
+  connectAgain_.dropExpired(now);
 }
 
 }  // namespace velmora::server

@@ -14,6 +14,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/net/expiring_map.h"
+
 namespace velmora::server {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -45,27 +47,30 @@ class LoginCodes {
   // already spent on a "connect again" is not made good again: it serves one
   // connect-again only, however often its table closes.
   void closeTable(const std::string& account, const std::string& code);
+  // Entries looked at while expiring and redeeming codes: O(1) per call.
+  std::uint64_t work() const { return current_.work() + connectAgain_.work(); }
   // The connect-again code alone: a login marked as a reconnect can only be
   // the lobby's "connect again" of a client that once reconnected.
   bool redeemConnectAgain(const std::string& account, const std::string& code);
 
  private:
-  struct Entry {
+  struct Issued {
     std::string code;
-    SteadyClock::time_point expires;
     CodePurpose purpose;
   };
+  using Codes = ExpiringMap<Issued>;
   void dropExpired();
-  static std::optional<CodePurpose> take(std::unordered_map<std::string, Entry>& codes, const std::string& account,
-                                         const std::string& code, SteadyClock::time_point now);
+  static std::optional<CodePurpose> take(Codes& codes, const std::string& account, const std::string& code,
+                                         SteadyClock::time_point now);
 
   std::chrono::seconds lifetime_;
   std::chrono::seconds connectAgainWindow_;
   NowFunction now_;
-  std::unordered_map<std::string, Entry> current_;
-  std::unordered_map<std::string, Entry> connectAgain_;
+  // By account, compared without case.
+  Codes current_;
+  Codes connectAgain_;
   // The code each account spent on its connect-again, until a new code is issued.
-  std::unordered_map<std::string, std::string> spentOnConnectAgain_;
+  std::unordered_map<std::string, std::string, AccountNameHash, AccountNameEqual> spentOnConnectAgain_;
 };
 
 }  // namespace velmora::server

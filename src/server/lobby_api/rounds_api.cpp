@@ -91,8 +91,9 @@ void Server::addRoundRoutes(HttpRoutes& routes) {
     if (check.status != 200) return httpError(check.status, check.error);
     std::optional<std::vector<RoundListEntry>> list;
     try {
-      list = onLoop<std::vector<RoundListEntry>>(
-          [this, account, before, limit] { return accounts_.roundsOf(account, before, static_cast<int>(limit)); });
+      list = fromStore<std::vector<RoundListEntry>>([account, before, limit](AccountStore& s) {
+        return s.roundsOf(account, before, static_cast<int>(limit));
+      });
     } catch (const std::exception&) {
       return httpError(500, "account store failed");
     }
@@ -118,14 +119,14 @@ void Server::addRoundRoutes(HttpRoutes& routes) {
     if (check.status != 200) return httpError(check.status, check.error);
     std::optional<std::optional<StoredRound>> stored;
     try {
-      stored = onLoop<std::optional<StoredRound>>([this, id] { return accounts_.round(id); });
+      stored = fromStore<std::optional<StoredRound>>([id](AccountStore& s) { return s.round(id); });
     } catch (const std::exception&) {
       return httpError(500, "account store failed");
     }
     if (!stored) return httpError(503, "server busy");
     if (!*stored) return httpError(404, "no such round");
     const auto& seats = (*stored)->accounts;
-    if (std::find(seats.begin(), seats.end(), account) == seats.end())
+    if (std::none_of(seats.begin(), seats.end(), [&](const std::string& s) { return AccountNameEqual{}(s, account); }))
       return httpError(403, "only the players of a round may see its record");
     auto record = nlohmann::ordered_json::parse((*stored)->record, nullptr, false);
     if (record.is_discarded() || !record.is_object()) return httpError(500, "the round's record is damaged");
@@ -156,8 +157,8 @@ void Server::addRoundRoutes(HttpRoutes& routes) {
     }
     std::optional<std::vector<LeaderEntry>> entries;
     try {
-      entries = onLoop<std::vector<LeaderEntry>>([this, order, d = *days, l = *limit] {
-        return accounts_.leaderboard(order, d, l, static_cast<std::int64_t>(std::time(nullptr)));
+      entries = fromStore<std::vector<LeaderEntry>>([order, d = *days, l = *limit](AccountStore& s) {
+        return s.leaderboard(order, d, l, static_cast<std::int64_t>(std::time(nullptr)));
       });
     } catch (const std::exception&) {
       return httpError(500, "account store failed");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmora::server {
 
@@ -33,7 +34,23 @@ const std::string& levelTitle(int level);
 // The level reached with `points`.
 int levelForPoints(std::int64_t points, const std::array<std::int64_t, 40>& thresholds);
 // Account names are plain ASCII letters, digits, '_' and '-', 1..16 bytes;
-// names starting with "bot-" belong to the server's bots.
+// names starting with "bot-" (in any case) belong to the server's bots.
 bool isValidAccountName(const std::string& name);
+bool isReservedAccountName(std::string_view name);
+
+// Names are kept as they were first given but compared without case:
+// "alice", "Alice" and "ALICE" are one account.
+std::string accountKey(std::string_view name);
+bool sameAccountName(std::string_view a, std::string_view b);
+struct AccountNameHash {
+  std::size_t operator()(std::string_view name) const;
+};
+struct AccountNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return sameAccountName(a, b); }
+};
+
+// A new account with the start grant, as both stores create it.
+Account newAccount(const std::string& name, bool bot, std::int64_t startCoins,
+                   const std::array<std::int64_t, 40>& thresholds);
 
 }  // namespace velmora::server

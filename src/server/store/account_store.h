@@ -1,20 +1,26 @@
-// Accounts in SQLite (DIR/accounts.sqlite3, WAL). Used from the event loop
-// only; one settlement is one transaction.
+// The account store: accounts, their coin ledger, settlements and round
+// records. One interface, two databases: SQLite (one file, the default, for
+// a single machine) and PostgreSQL (several servers sharing one store).
+//
+// A store is not thread-safe: the server runs it on its database worker
+// (store_worker.h), never on the event loop.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "server/store/account.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace velmora::server {
+
+// The schema this build knows. A store whose schema_version is newer was
+// written by a newer server: opening it fails rather than guess.
+inline constexpr int kSchemaVersion = 2;
 
 // What one settlement changes for one account.
 struct AccountChange {
@@ -64,74 +70,116 @@ struct LeaderEntry {
   std::int64_t value = 0;
 };
 
+// One round's settlement. `roundId` is unique across servers and restarts
+// (server name and sequence): a settlement whose id is already recorded is
+// not paid again, so a retry after a lost connection is harmless.
+struct SettlementRequest {
+  std::string roundId;
+  std::vector<AccountChange> changes;  // by seat
+  std::string summary;
+  std::int64_t tax = 0;  // what the winners paid; the final amounts add up to -tax
+  // The round's record, kept in the `rounds` table in the same transaction
+  // (its ledger rows then name the round: "round ID"); none: not kept.
+  std::optional<RoundRow> round;
+};
+
+struct SettlementOutcome {
+  std::vector<Account> after;  // the accounts afterwards, by seat
+  bool alreadyRecorded = false;  // the round id was settled before: nothing paid now
+};
+
+// The raw figures the audit judges (audit.h).
+struct AuditFigures {
+  struct AccountSums {
+    std::string name;
+    std::int64_t coins = 0;
+    std::int64_t ledgerSum = 0;
+  };
+  struct SettlementSums {
+    std::string roundId;
+    std::int64_t deltaSum = 0;   // its ledger rows
+    std::int64_t gains = 0;      // the positive ones
+    std::int64_t tax = 0;
+  };
+  std::vector<AccountSums> accounts;
+  std::vector<SettlementSums> settlements;  // those carrying a round id
+  std::int64_t settlementCount = 0;         // all of them
+};
+
 class AccountStore {
  public:
-  // Opens (creating if needed) the database file; throws std::runtime_error.
-  AccountStore(const std::string& path, std::int64_t startCoins,
-               std::array<std::int64_t, 40> levelThresholds);
-  ~AccountStore();
-  AccountStore(const AccountStore&) = delete;
-  AccountStore& operator=(const AccountStore&) = delete;
+  virtual ~AccountStore() = default;
 
-  std::optional<Account> find(const std::string& name);
+  // Looked up without case; the account keeps the name as first given.
+  virtual std::optional<Account> find(const std::string& name) = 0;
   // Creates the account with the start grant on first use.
-  Account findOrCreate(const std::string& name, bool bot = false);
-  void countLogin(const std::string& name);
-  void countDisconnection(const std::string& name);
+  virtual Account findOrCreate(const std::string& name, bool bot = false) = 0;
+  virtual void countLogin(const std::string& name) = 0;
+  virtual void countDisconnection(const std::string& name) = 0;
   // Puts a bot back on its feet when it has run out of coins.
-  void refillCoins(const std::string& name, std::int64_t coins);
+  virtual void refillCoins(const std::string& name, std::int64_t coins) = 0;
+  // Every bot account, for the server to seat without asking again.
+  virtual std::vector<Account> bots() = 0;
 
   // The encoded password hash, or nothing while the account has none (a new
   // account, or one from before passwords).
-  std::optional<std::string> passwordHash(const std::string& name);
+  virtual std::optional<std::string> passwordHash(const std::string& name) = 0;
   // Creates the account if needed and gives it this hash, unless it has one
   // already; true when this hash is now the account's.
-  bool setPasswordIfNone(const std::string& name, const std::string& hash);
+  virtual bool setPasswordIfNone(const std::string& name, const std::string& hash) = 0;
 
   // Every change of an account's coins is a row of the coin ledger (the
   // start grant, each round, each refill); their sum is the account's coins.
-  std::int64_t ledgerSum(const std::string& name);
+  virtual std::int64_t ledgerSum(const std::string& name) = 0;
 
-  // Applies the three changes of one settlement in one transaction, with the
-  // round recorded beside them. Returns the accounts as they are afterwards,
-  // or nothing when the transaction failed (then nothing changed).
-  std::optional<std::vector<Account>> applySettlement(const std::vector<AccountChange>& changes,
-                                                      const std::string& roundSummary);
-  // The same, with the round's record kept in the same transaction; the
-  // ledger rows of the settlement name the round ("round ID").
-  std::optional<std::vector<Account>> applySettlement(const std::vector<AccountChange>& changes,
-                                                      const std::string& roundSummary, const RoundRow& round);
+  // One transaction: the settlement row under its round id, the ledger rows,
+  // the accounts' new figures and the round record. Nothing when it failed
+  // (then nothing changed). Throws only when the database connection is lost
+  // (StoreConnectionLost), so that the caller may retry with the same id.
+  virtual std::optional<SettlementOutcome> applySettlement(const SettlementRequest& request) = 0;
 
-  // rounds_sqlite.cpp: the kept rounds.
+  // The kept rounds (the `rounds` and `round_seats` tables).
   // A round without a settlement; its id, or nothing when it could not be written.
-  std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round);
-  // The account's rounds, newest first, with ids below `before` (0: any).
-  std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit);
-  std::optional<StoredRound> round(std::int64_t id);
+  virtual std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) = 0;
+  // The account's rounds (its name without case), newest first, with ids
+  // below `before` (0: any).
+  virtual std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) = 0;
+  virtual std::optional<StoredRound> round(std::int64_t id) = 0;
   // Non-bot accounts by coins won, rounds won or rounds played over the last
   // `days` days (0: all time, from the accounts' own counters).
-  std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now);
+  virtual std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) = 0;
   // Deletes at most `batch` rounds settled before `olderThan`; how many went.
-  int pruneRounds(std::int64_t olderThan, int batch);
+  virtual int pruneRounds(std::int64_t olderThan, int batch) = 0;
+  // The highest sequence number of `server`'s round ids so far (0: none).
+  virtual std::uint64_t lastRoundSequence(const std::string& server) = 0;
 
- private:
-  void exec(const char* sql);
-  // A statement prepared once and kept: a settlement runs a handful of them
-  // each round, and parsing them again each time would cost more than the
-  // writes.
-  sqlite3_stmt* prepared(const std::string& sql);
-  void write(const Account& account);
-  void addPasswordColumn();
-  void createRoundTables();
-  std::int64_t insertRound(const RoundRow& round);
-  std::optional<std::vector<Account>> settle(const std::vector<AccountChange>& changes, const std::string& summary,
-                                             const RoundRow* round);
-  void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const std::string& reason);
-
-  sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
-  std::int64_t startCoins_;
-  std::array<std::int64_t, 40> thresholds_;
+  virtual AuditFigures auditFigures() = 0;
+  virtual int schemaVersion() = 0;
+  // After StoreConnectionLost: connects again; false while the database
+  // cannot be reached.
+  virtual bool reconnect() { return false; }
 };
+
+// The database went away under a call; the call may be tried again once
+// reconnect() succeeds.
+struct StoreConnectionLost : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct StoreConfig {
+  // postgresql://... (or postgres://...) selects PostgreSQL; otherwise the
+  // SQLite file accounts.sqlite3 in dataDir.
+  std::string database;
+  std::string dataDir = ".";
+  std::int64_t startCoins = 10000;
+  std::array<std::int64_t, 40> levelThresholds{};
+};
+
+bool isPostgresAddress(const std::string& database);
+// Opens the store and brings its schema up to date; throws std::runtime_error.
+std::unique_ptr<AccountStore> openAccountStore(const StoreConfig& config);
+
+// The round id of sequence `n` of `server`: "NAME:N".
+std::string roundId(const std::string& server, std::uint64_t n);
 
 }  // namespace velmora::server

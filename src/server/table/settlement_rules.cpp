@@ -45,6 +45,7 @@ SettlementAmounts settleRound(const RoundFacts& f) {
     if (total <= 0) continue;
     std::int64_t gain = paid >= won ? total : static_cast<std::int64_t>(static_cast<__int128>(total) * paid / won);
     out.finalAmount[seat] = gain - gain * kTaxPercent / 100;
+    out.tax += gain * kTaxPercent / 100;
   }
   return out;
 }

@@ -55,6 +55,8 @@ struct SettlementAmounts {
   std::array<std::int64_t, 3> finalAmount{};
   // k of each farmer's multiplier 2^k; 0 for the landlord's seat.
   std::array<int, 3> multiplierExponent{};
+  // The winners' tax: the final amounts add up to minus this.
+  std::int64_t tax = 0;
 };
 
 inline constexpr int kTaxPercent = 3;

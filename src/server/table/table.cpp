@@ -127,6 +127,11 @@ void Table::removeOccupant(int seat) {
 
 void Table::leave(int seat) {
   if (seat < 0 || seat > 2 || !seats_[seat].occupied || seats_[seat].bot) return;
+  if (settling_) {
+    // Its share of the round is being recorded: it leaves once that is done.
+    leaveAfterSettling_[seat] = true;
+    return;
+  }
   const std::string name = seats_[seat].account.name;
   if (roundInProgress()) {
     abandonRound(seat);
@@ -330,6 +335,9 @@ void Table::onTurnClock(int seat) {
 }
 
 void Table::onPlayPacket(int seat, const wire::Packet& p) {
+  // A client may answer the round's last relay before the settlement
+  // reaches it: a play after the last card is late, not wrong.
+  if (settling_ || phase_ == Phase::Waiting) return;
   if (phase_ != Phase::Playing || seat != turn_) {
     logRefusal(seat, "refused play from " + describe(seat) + ": not its turn");
     return;

@@ -22,6 +22,7 @@
 #include "server/table/chat_flood.h"
 #include "server/table/deal.h"
 #include "server/table/round_record.h"
+#include "server/table/settlement_rules.h"
 #include "server/lobby_api/login_codes.h"
 #include "server/net/scheduler.h"
 #include "server/settings.h"
@@ -39,16 +40,12 @@ class TableHost {
   // A bot account not seated anywhere.
   virtual Account takeBot() = 0;
   virtual void releaseBot(const std::string& name) = 0;
-  // One transaction for the whole settlement; the accounts afterwards, or
-  // nothing when it failed and nothing changed.
-  virtual std::optional<std::vector<Account>> recordSettlement(const std::vector<AccountChange>& changes,
-                                                               const std::string& summary) = 0;
-  // The same transaction, with the round's record kept beside it.
-  virtual std::optional<std::vector<Account>> recordRoundSettlement(const std::vector<AccountChange>& changes,
-                                                                    const std::string& summary, RoundRow round) {
-    (void)round;
-    return recordSettlement(changes, summary);
-  }
+  // One transaction for the whole settlement, off the table's loop: `done`
+  // comes back on the loop (or at once) with the accounts afterwards, or
+  // nothing when it failed and nothing changed. The host gives the request
+  // its round id. `done` is not called once the host has stopped.
+  using SettlementDone = std::function<void(std::optional<std::vector<Account>>)>;
+  virtual void recordSettlement(SettlementRequest request, SettlementDone done) = 0;
   // A round that ended without a settlement (everybody gave up, a player
   // left): its record is kept, marked abandoned.
   virtual void recordAbandonedRound(RoundRow round) { (void)round; }
@@ -91,7 +88,11 @@ class Table final : private CallingTable {
 
   int id() const { return id_; }
   Phase phase() const { return phase_; }
+  // Settling counts as in progress: the round ends for the players when the
+  // settlement reaches them.
   bool roundInProgress() const { return phase_ != Phase::Waiting; }
+  // The last card is down and the settlement is being recorded.
+  bool settling() const { return settling_; }
   // A human may sit down: a seat is free and no round is running.
   bool hasRoomForHuman() const;
   int humanCount() const;
@@ -173,6 +174,8 @@ class Table final : private CallingTable {
   void botPlays(int seat);
   void botChose(int seat, const bots::PlayChoice& choice);
   void settle(int winner);
+  void finishSettlement(SettlementAmounts amounts, const RoundFacts& facts, const std::string& summary,
+                        std::optional<std::vector<Account>> after);
   void checkCoins();
   void abandonRound(int leaverSeat);
   void clearRound();
@@ -227,6 +230,10 @@ class Table final : private CallingTable {
   std::uint64_t roundsDealt_ = 0;
   // Spectators' flood limits by account; the table forgets them when it empties.
   std::map<std::string, ChatFlood, std::less<>> spectatorChat_;
+  bool settling_ = false;
+  // Seats whose player left while the settlement was being recorded: they
+  // leave once it is done, as between rounds.
+  std::array<bool, 3> leaveAfterSettling_{};
 };
 
 }  // namespace velmora::server

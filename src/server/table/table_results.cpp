@@ -1,6 +1,7 @@
 // The end of a round at a table: settlement and coins; and the table's chat.
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "server/table/chat_text.h"
 #include "server/table/packets.h"
@@ -35,11 +36,11 @@ void Table::settle(int winner) {
   for (int seat = 0; seat < 3; ++seat) facts.coins[seat] = seats_[seat].account.coins;
   SettlementAmounts amounts = settleRound(facts);
 
-  std::vector<AccountChange> changes;
+  SettlementRequest request;
   std::string summary = "table " + std::to_string(id_) + " landlord " + seats_[landlord_].account.name;
   for (int seat = 0; seat < 3; ++seat) {
     const std::int64_t total = amounts.roundTotal[seat];
-    changes.push_back({seats_[seat].account.name, amounts.finalAmount[seat], total > 0, total < 0});
+    request.changes.push_back({seats_[seat].account.name, amounts.finalAmount[seat], total > 0, total < 0});
     summary += " " + seats_[seat].account.name + ":" + std::to_string(total) + "/" +
                std::to_string(amounts.finalAmount[seat]);
   }
@@ -60,9 +61,28 @@ void Table::settle(int winner) {
   sheet[landlord_].multiplier = sheet[farmerA].multiplier + sheet[farmerB].multiplier;
   const RecordJson record = recorder_.settled(static_cast<std::int64_t>(std::time(nullptr)),
                                               std::int64_t{1} << std::min(commonExponent, 62), sheet, facts);
-  auto after = host_.recordRoundSettlement(changes, summary, roundRow(record, false));
+  request.round = roundRow(record, false);
+  request.summary = summary;
+  request.tax = amounts.tax;
+  // No play is taken and no clock runs until the settlement is recorded.
+  settling_ = true;
+  turn_ = -1;
+  host_.recordSettlement(std::move(request), [this, amounts, facts, summary](std::optional<std::vector<Account>> after) {
+    finishSettlement(amounts, facts, summary, std::move(after));
+  });
+}
+
+void Table::finishSettlement(SettlementAmounts amounts, const RoundFacts& facts, const std::string& summary,
+                             std::optional<std::vector<Account>> after) {
+  settling_ = false;
   if (after && after->size() == 3) {
-    for (int seat = 0; seat < 3; ++seat) seats_[seat].account = (*after)[seat];
+    // The accounts as the store has them, under the names their players
+    // logged in with (the store compares names without case).
+    for (int seat = 0; seat < 3; ++seat) {
+      std::string name = std::move(seats_[seat].account.name);
+      seats_[seat].account = (*after)[seat];
+      seats_[seat].account.name = std::move(name);
+    }
   } else {
     // Nothing was written, so nothing is shown as paid.
     host_.log("table " + std::to_string(id_) + ": settlement not recorded; final amounts shown as 0");
@@ -91,6 +111,11 @@ void Table::settle(int winner) {
   phase_ = Phase::Waiting;
   turn_ = -1;
   for (auto& s : seats_) s.ready = false;
+  // Those who left while it was recorded leave now, between rounds.
+  for (int seat = 0; seat < 3; ++seat) {
+    if (!std::exchange(leaveAfterSettling_[seat], false)) continue;
+    if (seats_[seat].occupied && !seats_[seat].bot) leave(seat);
+  }
   checkCoins();
   for (int seat = 0; seat < 3; ++seat)
     if (seats_[seat].occupied && seats_[seat].bot) scheduleBotReady(seat);

@@ -1,11 +1,11 @@
-// The kept rounds in the accounts database: `rounds` holds each round's
-// record, `round_seats` one row per seat for the "my rounds" list and the
+// The kept rounds in SQLite: `rounds` holds each round's record,
+// `round_seats` one row per seat for the "my rounds" list and the
 // leaderboard, so neither has to open a record.
 #include <sqlite3.h>
 
 #include <stdexcept>
 
-#include "server/store/account_store.h"
+#include "server/store/sqlite/sqlite_store.h"
 
 namespace velmora::server {
 namespace {
@@ -43,39 +43,16 @@ class Use {
   sqlite3_stmt* stmt_;
 };
 
-constexpr const char* kRoundSchema = R"(
-CREATE TABLE IF NOT EXISTS rounds(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  settled_at INTEGER NOT NULL,
-  protocol TEXT NOT NULL,
-  abandoned INTEGER NOT NULL,
-  record TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS rounds_settled_at ON rounds(settled_at);
-CREATE TABLE IF NOT EXISTS round_seats(
-  round_id INTEGER NOT NULL,
-  seat INTEGER NOT NULL,
-  account TEXT NOT NULL,
-  nickname TEXT NOT NULL,
-  bot INTEGER NOT NULL,
-  role TEXT NOT NULL,
-  coins_delta INTEGER NOT NULL,
-  won INTEGER NOT NULL,
-  abandoned INTEGER NOT NULL,
-  settled_at INTEGER NOT NULL,
-  PRIMARY KEY(round_id, seat));
-CREATE INDEX IF NOT EXISTS round_seats_account ON round_seats(account, round_id);
-CREATE INDEX IF NOT EXISTS round_seats_settled_at ON round_seats(settled_at);
-)";
-
 }  // namespace
 
-void AccountStore::createRoundTables() { exec(kRoundSchema); }
-
-// Inside the caller's transaction.
-std::int64_t AccountStore::insertRound(const RoundRow& round) {
+// Inside the caller's transaction. `roundKey` is the settlement's round id
+// (none for an abandoned round).
+std::int64_t SqliteAccountStore::insertRound(const RoundRow& round, const std::string& roundKey) {
   {
-    Use s(prepared("INSERT INTO rounds(settled_at, protocol, abandoned, record) VALUES(?, ?, ?, ?)"));
+    Use s(prepared("INSERT INTO rounds(settled_at, protocol, abandoned, record, round_key) "
+                   "VALUES(?, ?, ?, ?, NULLIF(?, ''))"));
     s.bind(1, round.settledAt).bind(2, round.protocol).bind(3, std::int64_t{round.abandoned}).bind(4, round.record);
+    s.bind(5, roundKey);
     s.step();
   }
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
@@ -91,7 +68,7 @@ std::int64_t AccountStore::insertRound(const RoundRow& round) {
   return id;
 }
 
-std::optional<std::int64_t> AccountStore::keepAbandonedRound(const RoundRow& round) {
+std::optional<std::int64_t> SqliteAccountStore::keepAbandonedRound(const RoundRow& round) {
   try {
     Use(prepared("BEGIN IMMEDIATE")).step();
   } catch (const std::exception&) {
@@ -100,7 +77,7 @@ std::optional<std::int64_t> AccountStore::keepAbandonedRound(const RoundRow& rou
   try {
     RoundRow abandoned = round;
     abandoned.abandoned = true;
-    const std::int64_t id = insertRound(abandoned);
+    const std::int64_t id = insertRound(abandoned, {});
     Use(prepared("COMMIT")).step();
     return id;
   } catch (const std::exception&) {
@@ -109,13 +86,13 @@ std::optional<std::int64_t> AccountStore::keepAbandonedRound(const RoundRow& rou
   }
 }
 
-std::vector<RoundListEntry> AccountStore::roundsOf(const std::string& account, std::int64_t before, int limit) {
+std::vector<RoundListEntry> SqliteAccountStore::roundsOf(const std::string& account, std::int64_t before, int limit) {
   std::vector<RoundListEntry> list;
   std::vector<std::int64_t> ownSeats;
   {
     Use s(prepared("SELECT r.round_id, r.settled_at, x.protocol, r.abandoned, r.role, r.coins_delta, r.seat "
                    "FROM round_seats r JOIN rounds x ON x.id = r.round_id "
-                   "WHERE r.account = ? AND r.round_id < ? ORDER BY r.round_id DESC LIMIT ?"));
+                   "WHERE r.account = ? COLLATE NOCASE AND r.round_id < ? ORDER BY r.round_id DESC LIMIT ?"));
     s.bind(1, account).bind(2, before > 0 ? before : INT64_MAX).bind(3, std::int64_t{limit});
     while (s.step()) {
       RoundListEntry e;
@@ -138,7 +115,7 @@ std::vector<RoundListEntry> AccountStore::roundsOf(const std::string& account, s
   return list;
 }
 
-std::optional<StoredRound> AccountStore::round(std::int64_t id) {
+std::optional<StoredRound> SqliteAccountStore::round(std::int64_t id) {
   StoredRound stored;
   {
     Use s(prepared("SELECT record FROM rounds WHERE id = ?"));
@@ -155,7 +132,7 @@ std::optional<StoredRound> AccountStore::round(std::int64_t id) {
   return stored;
 }
 
-std::vector<LeaderEntry> AccountStore::leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) {
+std::vector<LeaderEntry> SqliteAccountStore::leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) {
   std::string sql;
   if (days > 0) {
     const char* value = order == LeaderOrder::Coins ? "SUM(r.coins_delta)"
@@ -163,9 +140,9 @@ std::vector<LeaderEntry> AccountStore::leaderboard(LeaderOrder order, int days, 
                                                      : "COUNT(*)";
     // The nickname the account has now, else the one it played under.
     sql = std::string("SELECT COALESCE(a.nickname, MAX(r.nickname)), ") + value +
-          " AS v FROM round_seats r LEFT JOIN accounts a ON a.name = r.account "
-          "WHERE r.bot = 0 AND r.abandoned = 0 AND r.settled_at >= ? GROUP BY r.account ORDER BY v DESC, "
-          "r.account LIMIT ?";
+          " AS v FROM round_seats r LEFT JOIN accounts a ON a.name = r.account COLLATE NOCASE "
+          "WHERE r.bot = 0 AND r.abandoned = 0 AND r.settled_at >= ? GROUP BY lower(r.account) ORDER BY v DESC, "
+          "lower(r.account) LIMIT ?";
   } else {
     const char* value = order == LeaderOrder::Coins ? "coins" : order == LeaderOrder::Wins ? "wins" : "wins + losses";
     sql = std::string("SELECT nickname, ") + value + " AS v FROM accounts WHERE bot = 0 AND ? >= 0 "
@@ -178,7 +155,7 @@ std::vector<LeaderEntry> AccountStore::leaderboard(LeaderOrder order, int days, 
   return entries;
 }
 
-int AccountStore::pruneRounds(std::int64_t olderThan, int batch) {
+int SqliteAccountStore::pruneRounds(std::int64_t olderThan, int batch) {
   try {
     Use(prepared("BEGIN IMMEDIATE")).step();
   } catch (const std::exception&) {

@@ -1,0 +1,527 @@
+#include "server/store/postgres/postgres_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+namespace velmora::server {
+namespace {
+
+constexpr const char* kSchemaV1 = R"(
+CREATE TABLE accounts(
+  name TEXT PRIMARY KEY,
+  nickname TEXT NOT NULL,
+  avatar TEXT NOT NULL,
+  sex INTEGER NOT NULL,
+  location TEXT NOT NULL,
+  title TEXT NOT NULL,
+  points BIGINT NOT NULL,
+  credit BIGINT NOT NULL,
+  coins BIGINT NOT NULL,
+  level INTEGER NOT NULL,
+  logins INTEGER NOT NULL,
+  disconnections INTEGER NOT NULL,
+  wins INTEGER NOT NULL,
+  losses INTEGER NOT NULL,
+  voice1 TEXT NOT NULL,
+  voice2 TEXT NOT NULL,
+  bot INTEGER NOT NULL,
+  password_hash TEXT);
+CREATE TABLE settlements(
+  id BIGSERIAL PRIMARY KEY,
+  settled_at BIGINT NOT NULL,
+  summary TEXT NOT NULL);
+CREATE TABLE coin_ledger(
+  id BIGSERIAL PRIMARY KEY,
+  account TEXT NOT NULL,
+  delta BIGINT NOT NULL,
+  coins_after BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  at BIGINT NOT NULL);
+CREATE INDEX coin_ledger_account ON coin_ledger(account);
+CREATE TABLE schema_version(version INTEGER NOT NULL);
+INSERT INTO schema_version(version) VALUES(1);
+)";
+
+// The same steps as the SQLite store's version 2; the rounds (which SQLite
+// databases may have from before versions) come with it. A round's record
+// is kept as text, byte for byte as the server wrote it.
+constexpr const char* kSchemaV2 = R"(
+CREATE UNIQUE INDEX accounts_name_nocase ON accounts(lower(name));
+ALTER TABLE settlements ADD COLUMN round_id TEXT UNIQUE;
+ALTER TABLE settlements ADD COLUMN tax BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE coin_ledger ADD COLUMN round_id TEXT;
+CREATE INDEX coin_ledger_round_id ON coin_ledger(round_id);
+CREATE TABLE rounds(
+  id BIGSERIAL PRIMARY KEY,
+  settled_at BIGINT NOT NULL,
+  protocol TEXT NOT NULL,
+  abandoned INTEGER NOT NULL,
+  record TEXT NOT NULL,
+  round_key TEXT UNIQUE);
+CREATE INDEX rounds_settled_at ON rounds(settled_at);
+CREATE TABLE round_seats(
+  round_id BIGINT NOT NULL,
+  seat INTEGER NOT NULL,
+  account TEXT NOT NULL,
+  nickname TEXT NOT NULL,
+  bot INTEGER NOT NULL,
+  role TEXT NOT NULL,
+  coins_delta BIGINT NOT NULL,
+  won INTEGER NOT NULL,
+  abandoned INTEGER NOT NULL,
+  settled_at BIGINT NOT NULL,
+  PRIMARY KEY(round_id, seat));
+CREATE INDEX round_seats_account ON round_seats(lower(account), round_id);
+CREATE INDEX round_seats_settled_at ON round_seats(settled_at);
+UPDATE schema_version SET version = 2;
+)";
+
+// Any number that names a migration step: servers starting at once take
+// turns at it.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7401220022)";
+
+#define VELMORA_ACCOUNT_COLUMNS                                                         \
+  "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
+  "disconnections, wins, losses, voice1, voice2, bot"
+constexpr const char* kFindAccount =
+    "SELECT " VELMORA_ACCOUNT_COLUMNS " FROM accounts WHERE lower(name) = lower($1)";
+constexpr const char* kLockAccount =
+    "SELECT " VELMORA_ACCOUNT_COLUMNS " FROM accounts WHERE lower(name) = lower($1) FOR UPDATE";
+constexpr const char* kBotAccounts = "SELECT " VELMORA_ACCOUNT_COLUMNS " FROM accounts WHERE bot = 1";
+constexpr const char* kCreateAccount =
+    "INSERT INTO accounts(" VELMORA_ACCOUNT_COLUMNS
+    ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17) ON CONFLICT DO NOTHING RETURNING name";
+#undef VELMORA_ACCOUNT_COLUMNS
+
+std::int64_t toInt(const char* text) { return text && *text ? std::stoll(text) : 0; }
+
+}  // namespace
+
+// One result, cleared when done.
+class PostgresAccountStore::Result {
+ public:
+  explicit Result(pg_result* r) : r_(r) {}
+  Result(Result&& other) noexcept : r_(other.r_) { other.r_ = nullptr; }
+  ~Result() { PQclear(r_); }
+  int rows() const { return PQntuples(r_); }
+  std::string text(int row, int col) const { return PQgetvalue(r_, row, col); }
+  std::int64_t integer(int row, int col) const { return toInt(PQgetvalue(r_, row, col)); }
+  int changed() const { return static_cast<int>(toInt(PQcmdTuples(r_))); }
+
+  Account account(int row) const {
+    Account a;
+    a.name = text(row, 0);
+    a.nickname = text(row, 1);
+    a.avatar = text(row, 2);
+    a.sex = static_cast<int>(integer(row, 3));
+    a.location = text(row, 4);
+    a.title = text(row, 5);
+    a.points = integer(row, 6);
+    a.credit = integer(row, 7);
+    a.coins = integer(row, 8);
+    a.level = static_cast<int>(integer(row, 9));
+    a.logins = static_cast<int>(integer(row, 10));
+    a.disconnections = static_cast<int>(integer(row, 11));
+    a.wins = static_cast<int>(integer(row, 12));
+    a.losses = static_cast<int>(integer(row, 13));
+    a.voice1 = text(row, 14);
+    a.voice2 = text(row, 15);
+    a.bot = integer(row, 16) != 0;
+    return a;
+  }
+
+ private:
+  pg_result* r_;
+};
+
+PostgresAccountStore::PostgresAccountStore(const std::string& address, std::int64_t startCoins,
+                                           std::array<std::int64_t, 40> levelThresholds)
+    : startCoins_(startCoins), thresholds_(levelThresholds) {
+  conn_ = PQconnectdb(address.c_str());
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string message = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    throw std::runtime_error("cannot connect to PostgreSQL: " + message);
+  }
+  run("SET client_min_messages = warning");
+  migrate();
+}
+
+PostgresAccountStore::~PostgresAccountStore() { PQfinish(conn_); }
+
+bool PostgresAccountStore::reconnect() {
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) return false;
+  try {
+    run("SET client_min_messages = warning");
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+PostgresAccountStore::Result PostgresAccountStore::run(const char* sql, const std::vector<std::string>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p.c_str());
+  pg_result* raw = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(raw);
+  std::string message = raw ? PQresultErrorMessage(raw) : PQerrorMessage(conn_);
+  PQclear(raw);
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  if (PQstatus(conn_) == CONNECTION_BAD) throw StoreConnectionLost("PostgreSQL connection lost: " + message);
+  throw std::runtime_error("PostgreSQL: " + message);
+}
+
+int PostgresAccountStore::schemaVersion() {
+  if (run("SELECT to_regclass('schema_version') IS NOT NULL").text(0, 0) != "t") return 0;
+  return static_cast<int>(run("SELECT MAX(version) FROM schema_version").integer(0, 0));
+}
+
+void PostgresAccountStore::migrate() {
+  // Multi-statement scripts go through the simple protocol.
+  auto script = [this](const char* sql) {
+    pg_result* r = PQexec(conn_, sql);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string message = ok ? "" : (r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+    PQclear(r);
+    if (!ok) throw std::runtime_error("PostgreSQL: " + message);
+  };
+  run("BEGIN");
+  try {
+    run(kMigrationLock);
+    const int found = schemaVersion();
+    if (found > kSchemaVersion)
+      throw std::runtime_error("the database's schema is version " + std::to_string(found) +
+                               ", newer than this server knows (" + std::to_string(kSchemaVersion) +
+                               "): run a newer server");
+    if (found < 1) script(kSchemaV1);
+    if (found < 2) script(kSchemaV2);
+    run("COMMIT");
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+std::optional<Account> PostgresAccountStore::find(const std::string& name) {
+  auto r = run(kFindAccount, {name});
+  if (r.rows() == 0) return std::nullopt;
+  return r.account(0);
+}
+
+std::vector<Account> PostgresAccountStore::bots() {
+  auto r = run(kBotAccounts);
+  std::vector<Account> out;
+  for (int i = 0; i < r.rows(); ++i) out.push_back(r.account(i));
+  return out;
+}
+
+void PostgresAccountStore::recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter,
+                                       const char* reason, const std::string& roundId) {
+  run("INSERT INTO coin_ledger(account, delta, coins_after, reason, at, round_id) "
+      "VALUES($1, $2, $3, $4, extract(epoch from now())::bigint, NULLIF($5, ''))",
+      {name, std::to_string(delta), std::to_string(coinsAfter), reason, roundId});
+}
+
+Account PostgresAccountStore::findOrCreate(const std::string& name, bool bot) {
+  if (auto existing = find(name)) return *existing;
+  Account a = newAccount(name, bot, startCoins_, thresholds_);
+  // The grant and its ledger row go in together; another server creating
+  // the same account at once makes this insert do nothing.
+  run("BEGIN");
+  try {
+    auto created = run(kCreateAccount, {a.name, a.nickname, a.avatar, std::to_string(a.sex), a.location, a.title,
+                                        std::to_string(a.points), std::to_string(a.credit), std::to_string(a.coins),
+                                        std::to_string(a.level), "0", "0", "0", "0", a.voice1, a.voice2,
+                                        a.bot ? "1" : "0"});
+    if (created.rows() == 1) recordCoins(a.name, a.coins, a.coins, "start grant", {});
+    run("COMMIT");
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  auto now = find(name);
+  if (!now) throw std::runtime_error("account " + name + " vanished");
+  return *now;
+}
+
+std::optional<std::string> PostgresAccountStore::passwordHash(const std::string& name) {
+  auto r = run("SELECT password_hash FROM accounts WHERE lower(name) = lower($1) AND password_hash IS NOT NULL",
+               {name});
+  if (r.rows() == 0) return std::nullopt;
+  return r.text(0, 0);
+}
+
+bool PostgresAccountStore::setPasswordIfNone(const std::string& name, const std::string& hash) {
+  findOrCreate(name);
+  return run("UPDATE accounts SET password_hash = $1 WHERE lower(name) = lower($2) AND password_hash IS NULL",
+             {hash, name})
+             .changed() == 1;
+}
+
+void PostgresAccountStore::countLogin(const std::string& name) {
+  run("UPDATE accounts SET logins = logins + 1 WHERE lower(name) = lower($1)", {name});
+}
+
+void PostgresAccountStore::countDisconnection(const std::string& name) {
+  run("UPDATE accounts SET disconnections = disconnections + 1 WHERE lower(name) = lower($1)", {name});
+}
+
+void PostgresAccountStore::refillCoins(const std::string& name, std::int64_t coins) {
+  run("BEGIN");
+  try {
+    auto r = run(kLockAccount, {name});
+    if (r.rows() == 0) throw std::runtime_error("no account " + name);
+    const Account account = r.account(0);
+    run("UPDATE accounts SET coins = $1 WHERE name = $2", {std::to_string(coins), account.name});
+    recordCoins(account.name, coins - account.coins, coins, "refill", {});
+    run("COMMIT");
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+std::int64_t PostgresAccountStore::ledgerSum(const std::string& name) {
+  return run("SELECT COALESCE(SUM(delta), 0) FROM coin_ledger WHERE account = "
+             "(SELECT name FROM accounts WHERE lower(name) = lower($1))",
+             {name})
+      .integer(0, 0);
+}
+
+std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const SettlementRequest& request) {
+  try {
+    run("BEGIN");
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  try {
+    SettlementOutcome outcome;
+    outcome.alreadyRecorded =
+        run("INSERT INTO settlements(round_id, settled_at, summary, tax) "
+            "VALUES($1, extract(epoch from now())::bigint, $2, $3) ON CONFLICT (round_id) DO NOTHING",
+            {request.roundId, request.summary, std::to_string(request.tax)})
+            .changed() == 0;
+    std::string reason = "round";
+    if (!outcome.alreadyRecorded && request.round)
+      reason += " " + std::to_string(insertRound(*request.round, request.roundId));
+    // Lock the accounts in one order, so that two servers settling rounds
+    // that share an account (a bot, say) never wait on each other in a circle.
+    std::vector<std::size_t> order(request.changes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return accountKey(request.changes[a].name) < accountKey(request.changes[b].name);
+    });
+    outcome.after.resize(request.changes.size());
+    for (std::size_t i : order) {
+      const auto& change = request.changes[i];
+      auto r = run(outcome.alreadyRecorded ? kFindAccount : kLockAccount, {change.name});
+      if (r.rows() == 0) throw std::runtime_error("no account " + change.name);
+      Account account = r.account(0);
+      if (!outcome.alreadyRecorded) {
+        const std::int64_t before = account.coins;
+        account.coins = std::max<std::int64_t>(0, account.coins + change.coinsDelta);
+        if (account.coins != before)
+          recordCoins(account.name, account.coins - before, account.coins, reason.c_str(), request.roundId);
+        account.points += change.coinsDelta;
+        if (account.points < 0) account.points = 1;
+        account.level = levelForPoints(account.points, thresholds_);
+        if (change.won) ++account.wins;
+        if (change.lost) ++account.losses;
+        run("UPDATE accounts SET coins = $1, points = $2, level = $3, wins = $4, losses = $5 WHERE name = $6",
+            {std::to_string(account.coins), std::to_string(account.points), std::to_string(account.level),
+             std::to_string(account.wins), std::to_string(account.losses), account.name});
+      }
+      outcome.after[i] = account;
+    }
+    run("COMMIT");
+    return outcome;
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    rollback();
+    return std::nullopt;
+  }
+}
+
+std::uint64_t PostgresAccountStore::lastRoundSequence(const std::string& server) {
+  return static_cast<std::uint64_t>(
+      run("SELECT COALESCE(MAX(CAST(substr(round_id, length($1) + 2) AS BIGINT)), 0) FROM settlements "
+          "WHERE left(round_id, length($1) + 1) = $1 || ':'",
+          {server})
+          .integer(0, 0));
+}
+
+AuditFigures PostgresAccountStore::auditFigures() {
+  AuditFigures figures;
+  // One snapshot for all three reads.
+  run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  try {
+    auto a = run("SELECT a.name, a.coins, COALESCE((SELECT SUM(delta) FROM coin_ledger l "
+                 "WHERE l.account = a.name), 0) FROM accounts a ORDER BY a.name");
+    for (int i = 0; i < a.rows(); ++i) figures.accounts.push_back({a.text(i, 0), a.integer(i, 1), a.integer(i, 2)});
+    auto s = run("SELECT st.round_id, COALESCE(SUM(l.delta), 0), "
+                 "COALESCE(SUM(CASE WHEN l.delta > 0 THEN l.delta ELSE 0 END), 0), st.tax "
+                 "FROM settlements st LEFT JOIN coin_ledger l ON l.round_id = st.round_id "
+                 "WHERE st.round_id IS NOT NULL GROUP BY st.id ORDER BY st.id");
+    for (int i = 0; i < s.rows(); ++i)
+      figures.settlements.push_back({s.text(i, 0), s.integer(i, 1), s.integer(i, 2), s.integer(i, 3)});
+    figures.settlementCount = run("SELECT COUNT(*) FROM settlements").integer(0, 0);
+    run("COMMIT");
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  return figures;
+}
+
+void PostgresAccountStore::rollback() { PQclear(PQexec(conn_, "ROLLBACK")); }
+
+// ---- the kept rounds ---------------------------------------------------------
+
+std::int64_t PostgresAccountStore::insertRound(const RoundRow& round, const std::string& roundKey) {
+  const std::int64_t id =
+      run("INSERT INTO rounds(settled_at, protocol, abandoned, record, round_key) "
+          "VALUES($1, $2, $3, $4, NULLIF($5, '')) RETURNING id",
+          {std::to_string(round.settledAt), round.protocol, round.abandoned ? "1" : "0", round.record, roundKey})
+          .integer(0, 0);
+  std::vector<std::string> values;
+  for (int seat = 0; seat < 3; ++seat) {
+    const RoundSeatRow& r = round.seats[seat];
+    for (std::string v : {std::to_string(id), std::to_string(seat), r.account, r.nickname,
+                          std::string(r.bot ? "1" : "0"), r.role, std::to_string(r.coinsDelta),
+                          std::string(r.won ? "1" : "0"), std::string(round.abandoned ? "1" : "0"),
+                          std::to_string(round.settledAt)})
+      values.push_back(std::move(v));
+  }
+  run("INSERT INTO round_seats(round_id, seat, account, nickname, bot, role, coins_delta, won, abandoned, settled_at) "
+      "VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10), ($11,$12,$13,$14,$15,$16,$17,$18,$19,$20), "
+      "($21,$22,$23,$24,$25,$26,$27,$28,$29,$30)",
+      values);
+  return id;
+}
+
+std::optional<std::int64_t> PostgresAccountStore::keepAbandonedRound(const RoundRow& round) {
+  run("BEGIN");
+  try {
+    RoundRow abandoned = round;
+    abandoned.abandoned = true;
+    const std::int64_t id = insertRound(abandoned, {});
+    run("COMMIT");
+    return id;
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    rollback();
+    return std::nullopt;
+  }
+}
+
+std::vector<RoundListEntry> PostgresAccountStore::roundsOf(const std::string& account, std::int64_t before,
+                                                           int limit) {
+  auto r = run("SELECT r.round_id, r.settled_at, x.protocol, r.abandoned, r.role, r.coins_delta, r.seat "
+               "FROM round_seats r JOIN rounds x ON x.id = r.round_id "
+               "WHERE lower(r.account) = lower($1) AND r.round_id < $2 ORDER BY r.round_id DESC LIMIT $3",
+               {account, std::to_string(before > 0 ? before : INT64_MAX), std::to_string(limit)});
+  std::vector<RoundListEntry> list;
+  std::vector<std::int64_t> ownSeats;
+  std::string ids = "{";
+  for (int i = 0; i < r.rows(); ++i) {
+    RoundListEntry e;
+    e.id = r.integer(i, 0);
+    e.settledAt = r.integer(i, 1);
+    e.protocol = r.text(i, 2);
+    e.abandoned = r.integer(i, 3) != 0;
+    e.role = r.text(i, 4);
+    e.coinsDelta = r.integer(i, 5);
+    ownSeats.push_back(r.integer(i, 6));
+    ids += (i ? "," : "") + std::to_string(e.id);
+    list.push_back(std::move(e));
+  }
+  if (list.empty()) return list;
+  // The other seats of all these rounds in one query.
+  auto others = run("SELECT round_id, seat, nickname FROM round_seats WHERE round_id = ANY($1::bigint[]) "
+                    "ORDER BY round_id DESC, seat",
+                    {ids + "}"});
+  std::size_t at = 0;
+  for (int i = 0; i < others.rows(); ++i) {
+    const std::int64_t id = others.integer(i, 0);
+    while (at < list.size() && list[at].id > id) ++at;
+    if (at == list.size() || list[at].id != id || others.integer(i, 1) == ownSeats[at]) continue;
+    auto& names = list[at].others;
+    (names[0].empty() ? names[0] : names[1]) = others.text(i, 2);
+  }
+  return list;
+}
+
+std::optional<StoredRound> PostgresAccountStore::round(std::int64_t id) {
+  auto r = run("SELECT record FROM rounds WHERE id = $1", {std::to_string(id)});
+  if (r.rows() == 0) return std::nullopt;
+  StoredRound stored;
+  stored.record = r.text(0, 0);
+  auto seats = run("SELECT seat, account FROM round_seats WHERE round_id = $1", {std::to_string(id)});
+  for (int i = 0; i < seats.rows(); ++i) {
+    const auto seat = seats.integer(i, 0);
+    if (seat >= 0 && seat < 3) stored.accounts[static_cast<std::size_t>(seat)] = seats.text(i, 1);
+  }
+  return stored;
+}
+
+std::vector<LeaderEntry> PostgresAccountStore::leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) {
+  std::vector<LeaderEntry> entries;
+  if (days > 0) {
+    const char* value = order == LeaderOrder::Coins ? "SUM(r.coins_delta)"
+                        : order == LeaderOrder::Wins ? "SUM(r.won)"
+                                                     : "COUNT(*)";
+    // The nickname the account has now, else the one it played under.
+    const std::string sql =
+        std::string("SELECT COALESCE(MAX(a.nickname), MAX(r.nickname)), ") + value +
+        " AS v FROM round_seats r LEFT JOIN accounts a ON lower(a.name) = lower(r.account) "
+        "WHERE r.bot = 0 AND r.abandoned = 0 AND r.settled_at >= $1 GROUP BY lower(r.account) "
+        "ORDER BY v DESC, lower(r.account) LIMIT $2";
+    auto r = run(sql.c_str(), {std::to_string(now - std::int64_t{days} * 86400), std::to_string(limit)});
+    for (int i = 0; i < r.rows(); ++i) entries.push_back({r.text(i, 0), r.integer(i, 1)});
+  } else {
+    const char* value = order == LeaderOrder::Coins ? "coins" : order == LeaderOrder::Wins ? "wins" : "wins + losses";
+    const std::string sql = std::string("SELECT nickname, ") + value +
+                            " AS v FROM accounts WHERE bot = 0 ORDER BY v DESC, name LIMIT $1";
+    auto r = run(sql.c_str(), {std::to_string(limit)});
+    for (int i = 0; i < r.rows(); ++i) entries.push_back({r.text(i, 0), r.integer(i, 1)});
+  }
+  return entries;
+}
+
+int PostgresAccountStore::pruneRounds(std::int64_t olderThan, int batch) {
+  run("BEGIN");
+  try {
+    const std::vector<std::string> params{std::to_string(olderThan), std::to_string(batch)};
+    run("DELETE FROM round_seats WHERE round_id IN "
+        "(SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)",
+        params);
+    const int deleted =
+        run("DELETE FROM rounds WHERE id IN (SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)", params)
+            .changed();
+    run("COMMIT");
+    return deleted;
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    rollback();
+    return 0;
+  }
+}
+
+}  // namespace velmora::server

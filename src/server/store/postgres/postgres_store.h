@@ -1,0 +1,61 @@
+// The account store in PostgreSQL, through libpq: one connection, used by
+// the server's database worker alone. Several servers may share the
+// database: settlements lock the accounts they change, account creation and
+// migrations tolerate a second server doing the same at once.
+#pragma once
+
+#include <string>
+
+#include "server/store/account_store.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace velmora::server {
+
+class PostgresAccountStore final : public AccountStore {
+ public:
+  // Connects (postgresql://... or any libpq connection string) and migrates
+  // the schema; throws std::runtime_error.
+  PostgresAccountStore(const std::string& address, std::int64_t startCoins,
+                       std::array<std::int64_t, 40> levelThresholds);
+  ~PostgresAccountStore() override;
+  PostgresAccountStore(const PostgresAccountStore&) = delete;
+  PostgresAccountStore& operator=(const PostgresAccountStore&) = delete;
+
+  std::optional<Account> find(const std::string& name) override;
+  Account findOrCreate(const std::string& name, bool bot = false) override;
+  void countLogin(const std::string& name) override;
+  void countDisconnection(const std::string& name) override;
+  void refillCoins(const std::string& name, std::int64_t coins) override;
+  std::vector<Account> bots() override;
+  std::optional<std::string> passwordHash(const std::string& name) override;
+  bool setPasswordIfNone(const std::string& name, const std::string& hash) override;
+  std::int64_t ledgerSum(const std::string& name) override;
+  std::optional<SettlementOutcome> applySettlement(const SettlementRequest& request) override;
+  std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) override;
+  std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) override;
+  std::optional<StoredRound> round(std::int64_t id) override;
+  std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) override;
+  int pruneRounds(std::int64_t olderThan, int batch) override;
+  std::uint64_t lastRoundSequence(const std::string& server) override;
+  AuditFigures auditFigures() override;
+  int schemaVersion() override;
+  bool reconnect() override;
+
+ private:
+  class Result;
+  Result run(const char* sql, const std::vector<std::string>& params = {});
+  void migrate();
+  void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const char* reason,
+                   const std::string& roundId);
+  void rollback();
+  // postgres_rounds.cpp: a round's rows, inside the caller's transaction; its id.
+  std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
+
+  pg_conn* conn_ = nullptr;
+  std::int64_t startCoins_;
+  std::array<std::int64_t, 40> thresholds_;
+};
+
+}  // namespace velmora::server

@@ -1,0 +1,314 @@
+// The account store, run against both databases: SQLite in a fresh folder
+// and PostgreSQL in a throwaway cluster.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <sstream>
+
+#include "postgres_fixture.h"
+#include "server/settings.h"
+#include "server/store/account_store.h"
+#include "server/store/audit.h"
+#include "server/store/sqlite/sqlite_store.h"
+#include "server_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+using server::AccountChange;
+using server::SettlementRequest;
+
+enum class Backend { Sqlite, Postgres };
+
+class StoreTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+      postgres_ = std::make_unique<ThrowawayPostgres>();
+      config_.database = postgres_->newDatabase();
+    }
+    config_.dataDir = dir_.path().string();
+    config_.startCoins = 500;
+    config_.levelThresholds = server::defaultLevelThresholds();
+  }
+
+  std::unique_ptr<server::AccountStore> open() { return server::openAccountStore(config_); }
+
+  // Runs SQL straight on the database, behind the store's back.
+  void tamper(const std::string& sql) {
+    if (GetParam() == Backend::Sqlite) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((dir_.path() / "accounts.sqlite3").c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    } else {
+      PGconn* conn = PQconnectdb(config_.database.c_str());
+      PGresult* r = PQexec(conn, sql.c_str());
+      EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+      PQclear(r);
+      PQfinish(conn);
+    }
+  }
+
+  // A round's row as a table hands it over: ann the landlord against two farmers.
+  static server::RoundRow keptRound(const std::string& a, const std::string& b, std::int64_t settledAt,
+                                    std::int64_t delta) {
+    server::RoundRow row;
+    row.settledAt = settledAt;
+    row.protocol = "call";
+    row.seats = {server::RoundSeatRow{a, a + "-nick", false, "landlord", 2 * delta, delta > 0},
+                 server::RoundSeatRow{b, b + "-nick", false, "farmer", -delta, delta < 0},
+                 server::RoundSeatRow{"bot-1", "robot", true, "farmer", -delta, delta < 0}};
+    row.record = R"({"protocol":"call","settled_at":)" + std::to_string(settledAt) + "}";
+    return row;
+  }
+
+  static SettlementRequest round(const std::string& id, std::vector<AccountChange> changes, std::int64_t tax) {
+    SettlementRequest r;
+    r.roundId = id;
+    r.changes = std::move(changes);
+    r.summary = "test round " + id;
+    r.tax = tax;
+    return r;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ThrowawayPostgres> postgres_;
+  server::StoreConfig config_;
+};
+
+std::string auditOf(server::AccountStore& store, int* faults = nullptr) {
+  std::ostringstream out;
+  const int n = server::auditStore(store, out);
+  if (faults) *faults = n;
+  return out.str();
+}
+
+TEST_P(StoreTest, EveryChangeOfCoinsIsALedgerRowAndTheAuditAgrees) {
+  auto store = open();
+  store->findOrCreate("alice");
+  store->findOrCreate("bot-1", true);
+  store->findOrCreate("bot-2", true);
+  // A settlement that takes more than a bot holds (the store pays what it
+  // has), then the bots' refills. 1236 won less 36 tax.
+  auto outcome = store->applySettlement(
+      round("t:1", {{"alice", 1200, true, false}, {"bot-1", -500, false, true}, {"bot-2", -736, false, true}}, 36));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->alreadyRecorded);
+  ASSERT_EQ(outcome->after.size(), 3u);
+  EXPECT_EQ(outcome->after[0].coins, 1700);
+  EXPECT_EQ(outcome->after[0].wins, 1);
+  EXPECT_EQ(outcome->after[2].coins, 0) << "a loser never goes below zero";
+  store->refillCoins("bot-1", 500);
+  store->refillCoins("bot-2", 500);
+  for (const char* name : {"alice", "bot-1", "bot-2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(store->ledgerSum(name), store->find(name)->coins);
+  }
+  EXPECT_EQ(store->bots().size(), 2u);
+  // bot-2 paid 500, not 736: the round is not zero-sum, and the audit says so.
+  int faults = 0;
+  const std::string report = auditOf(*store, &faults);
+  EXPECT_EQ(faults, 1) << report;
+  EXPECT_NE(report.find("settlement t:1"), std::string::npos) << report;
+  EXPECT_NE(report.find("audit: 3 accounts, 1 settlements, 1 faults"), std::string::npos) << report;
+}
+
+TEST_P(StoreTest, ASettlementIsPaidOnceWhateverItsRetries) {
+  auto store = open();
+  for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
+  auto request = round("east:7", {{"ann", 97, true, false}, {"ben", -50, false, true}, {"cat", -50, false, true}}, 3);
+  request.round = keptRound("ann", "ben", 100, 97);
+  request.round->seats[2].account = "cat";
+  auto first = store->applySettlement(request);
+  auto again = store->applySettlement(request);
+  ASSERT_TRUE(first && again);
+  EXPECT_FALSE(first->alreadyRecorded);
+  EXPECT_TRUE(again->alreadyRecorded);
+  EXPECT_EQ(again->after[0].coins, 597) << "the accounts as they are, paid once";
+  EXPECT_EQ(store->find("ann")->coins, 597);
+  EXPECT_EQ(store->find("ben")->coins, 450);
+  EXPECT_EQ(store->find("ann")->wins, 1);
+  auto kept = store->roundsOf("ann", 0, 10);
+  ASSERT_EQ(kept.size(), 1u) << "the round's record is kept once too";
+  auto stored = store->round(kept[0].id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->record, request.round->record);
+
+  // Sequences go on from the highest id of that server name alone.
+  EXPECT_TRUE(store->applySettlement(round("east:12", {{"ann", 0, false, false}}, 0)));
+  EXPECT_TRUE(store->applySettlement(round("eastern:40", {{"ann", 0, false, false}}, 0)));
+  EXPECT_EQ(store->lastRoundSequence("east"), 12u);
+  EXPECT_EQ(store->lastRoundSequence("west"), 0u);
+  EXPECT_EQ(store->roundsOf("ann", 0, 10).size(), 1u) << "no record given, none kept";
+
+  int faults = -1;
+  const std::string report = auditOf(*store, &faults);
+  EXPECT_EQ(faults, 0) << report;
+  EXPECT_NE(report.find("audit: 3 accounts, 3 settlements, 0 faults"), std::string::npos) << report;
+  // The audit finds coins that the ledger does not explain.
+  tamper("UPDATE accounts SET coins = coins + 5 WHERE name = 'cat'");
+  const std::string after = auditOf(*store, &faults);
+  EXPECT_EQ(faults, 1) << after;
+  EXPECT_NE(after.find("account cat: coins 455 but the ledger adds up to 450"), std::string::npos) << after;
+}
+
+TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
+  auto store = open();
+  store->findOrCreate("ann");
+  store->findOrCreate("ben");
+  store->findOrCreate("bot-1", true);
+  auto settle = [&](const std::string& id, std::int64_t settledAt) {
+    auto request = round(id, {{"ann", 20, true, false}, {"ben", -10, false, true}, {"bot-1", -10, false, true}}, 0);
+    request.round = keptRound("ann", "ben", settledAt, 10);
+    return store->applySettlement(request);
+  };
+  ASSERT_TRUE(settle("t:1", 100));
+  ASSERT_TRUE(settle("t:2", 5000));
+  ASSERT_TRUE(store->keepAbandonedRound(keptRound("ben", "ann", 6000, 0)));
+
+  auto ann = store->roundsOf("ANN", 0, 100);
+  ASSERT_EQ(ann.size(), 3u) << "looked up without case";
+  EXPECT_GT(ann[0].id, ann[1].id) << "newest first";
+  EXPECT_TRUE(ann[0].abandoned);
+  EXPECT_EQ(ann[0].role, "farmer");
+  EXPECT_EQ(ann[1].coinsDelta, 20);
+  EXPECT_EQ(ann[1].role, "landlord");
+  EXPECT_EQ(ann[1].others, (std::array<std::string, 2>{"ben-nick", "robot"}));
+  EXPECT_EQ(ann[0].others, (std::array<std::string, 2>{"ben-nick", "robot"})) << "the other two, in seat order";
+  EXPECT_EQ(store->roundsOf("ann", ann[1].id, 100).size(), 1u) << "a page before an id";
+  EXPECT_EQ(store->roundsOf("ann", 0, 1).size(), 1u);
+  auto stored = store->round(ann[1].id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->accounts[0], "ann");
+  EXPECT_EQ(stored->record, R"({"protocol":"call","settled_at":5000})") << "the record as it was written";
+  EXPECT_FALSE(store->round(ann[0].id + 1000));
+
+  // Rounds and wins of the last days count settled rounds of people only.
+  auto wins = store->leaderboard(server::LeaderOrder::Wins, 1, 10, 1000 + 86400);
+  ASSERT_EQ(wins.size(), 2u);
+  EXPECT_EQ(wins[0].nickname, "ann");
+  EXPECT_EQ(wins[0].value, 1);
+  auto played = store->leaderboard(server::LeaderOrder::Rounds, 1, 10, 5000 + 86400);
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].value, 1) << "the abandoned round is not counted";
+  auto coins = store->leaderboard(server::LeaderOrder::Coins, 0, 10, 0);
+  ASSERT_EQ(coins.size(), 2u) << "no bots";
+  EXPECT_EQ(coins[0].value, 540);
+
+  EXPECT_EQ(store->pruneRounds(5000, 10), 1) << "only the round settled before the cut";
+  EXPECT_FALSE(store->round(ann[2].id));
+  EXPECT_EQ(store->roundsOf("ann", 0, 100).size(), 2u);
+  EXPECT_EQ(store->ledgerSum("ann"), 540) << "pruning leaves the ledger alone";
+  EXPECT_NE(auditOf(*store).find(", 0 faults"), std::string::npos) << auditOf(*store);
+}
+
+TEST_P(StoreTest, NamesAreComparedWithoutCaseAndKeptAsGiven) {
+  auto store = open();
+  const auto alice = store->findOrCreate("Alice");
+  EXPECT_EQ(alice.name, "Alice");
+  for (const char* spelling : {"alice", "ALICE", "aLiCe"}) {
+    SCOPED_TRACE(spelling);
+    auto found = store->findOrCreate(spelling);
+    EXPECT_EQ(found.name, "Alice");
+    EXPECT_EQ(store->ledgerSum(spelling), 500) << "one account, one start grant";
+  }
+  EXPECT_TRUE(store->setPasswordIfNone("ALICE", "hash-1"));
+  EXPECT_FALSE(store->setPasswordIfNone("alice", "hash-2"));
+  EXPECT_EQ(store->passwordHash("aLICE").value_or(""), "hash-1");
+  store->findOrCreate("bob");
+  auto outcome = store->applySettlement(round("x:1", {{"ALICE", 10, true, false}, {"Bob", -10, false, true}}, 0));
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->after[0].name, "Alice");
+  EXPECT_EQ(store->find("alice")->coins, 510);
+  EXPECT_NE(auditOf(*store).find(", 0 faults"), std::string::npos) << auditOf(*store);
+}
+
+TEST_P(StoreTest, ASchemaNewerThanTheServerIsNotOpened) {
+  {
+    auto store = open();
+    EXPECT_EQ(store->schemaVersion(), server::kSchemaVersion);
+    store->findOrCreate("alice");
+  }
+  {
+    auto again = open();  // opening an up-to-date store changes nothing
+    EXPECT_EQ(again->find("alice")->coins, 500);
+  }
+  tamper("UPDATE schema_version SET version = " + std::to_string(server::kSchemaVersion + 1));
+  try {
+    open();
+    FAIL() << "a newer schema was opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("newer than this server knows"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+// A database written before the schema had a version: its accounts (without
+// passwords), settlements and kept rounds survive the migration.
+TEST(SqliteMigration, AFirstVersionDatabaseIsBroughtUpToDate) {
+  TempDir dir;
+  const auto path = (dir.path() / "accounts.sqlite3").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* v1 = R"(
+      CREATE TABLE accounts(name TEXT PRIMARY KEY, nickname TEXT NOT NULL, avatar TEXT NOT NULL,
+        sex INTEGER NOT NULL, location TEXT NOT NULL, title TEXT NOT NULL, points INTEGER NOT NULL,
+        credit INTEGER NOT NULL, coins INTEGER NOT NULL, level INTEGER NOT NULL, logins INTEGER NOT NULL,
+        disconnections INTEGER NOT NULL, wins INTEGER NOT NULL, losses INTEGER NOT NULL,
+        voice1 TEXT NOT NULL, voice2 TEXT NOT NULL, bot INTEGER NOT NULL);
+      CREATE TABLE settlements(id INTEGER PRIMARY KEY AUTOINCREMENT, settled_at INTEGER NOT NULL, summary TEXT NOT NULL);
+      CREATE TABLE coin_ledger(id INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL, delta INTEGER NOT NULL,
+        coins_after INTEGER NOT NULL, reason TEXT NOT NULL, at INTEGER NOT NULL);
+      INSERT INTO accounts VALUES('Old','Old','m1',1,'','',0,100,700,1,3,0,1,0,'std','',0);
+      INSERT INTO coin_ledger(account, delta, coins_after, reason, at) VALUES('Old', 500, 500, 'start grant', 0);
+      INSERT INTO coin_ledger(account, delta, coins_after, reason, at) VALUES('Old', 200, 700, 'round', 0);
+      INSERT INTO settlements(settled_at, summary) VALUES(0, 'an old round');
+      CREATE TABLE rounds(id INTEGER PRIMARY KEY AUTOINCREMENT, settled_at INTEGER NOT NULL, protocol TEXT NOT NULL,
+        abandoned INTEGER NOT NULL, record TEXT NOT NULL);
+      CREATE TABLE round_seats(round_id INTEGER NOT NULL, seat INTEGER NOT NULL, account TEXT NOT NULL,
+        nickname TEXT NOT NULL, bot INTEGER NOT NULL, role TEXT NOT NULL, coins_delta INTEGER NOT NULL,
+        won INTEGER NOT NULL, abandoned INTEGER NOT NULL, settled_at INTEGER NOT NULL, PRIMARY KEY(round_id, seat));
+      CREATE INDEX round_seats_account ON round_seats(account, round_id);
+      INSERT INTO rounds VALUES(1, 0, 'bid', 0, '{}');
+      INSERT INTO round_seats VALUES(1, 0, 'Old', 'Old', 0, 'landlord', 200, 1, 0, 0),
+        (1, 1, 'bot-1', 'b1', 1, 'farmer', -100, 0, 0, 0), (1, 2, 'bot-2', 'b2', 1, 'farmer', -100, 0, 0, 0);
+    )";
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  server::SqliteAccountStore store(path, 500, server::defaultLevelThresholds());
+  EXPECT_EQ(store.schemaVersion(), server::kSchemaVersion);
+  auto old = store.find("old");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->coins, 700);
+  EXPECT_FALSE(store.passwordHash("Old").has_value()) << "it takes the password of its next request";
+  EXPECT_TRUE(store.setPasswordIfNone("OLD", "hash"));
+  auto rounds = store.roundsOf("old", 0, 10);
+  ASSERT_EQ(rounds.size(), 1u) << "the rounds kept before the versions are still listed";
+  EXPECT_EQ(rounds[0].protocol, "bid");
+  std::ostringstream out;
+  EXPECT_EQ(server::auditStore(store, out), 0) << out.str();
+  EXPECT_NE(out.str().find("1 accounts, 1 settlements"), std::string::npos) << out.str();
+}
+
+TEST(AccountNames, TheBotPrefixIsReservedInAnyCase) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (const Case& c : {Case{"alice", true}, Case{"Bot_1", true}, Case{"robot-1", true}, Case{"bot-1", false},
+                        Case{"Bot-1", false}, Case{"BOT-x", false}, Case{"bOt-", false}, Case{"", false},
+                        Case{"a b", false}, Case{"seventeen-chars-x", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(server::isValidAccountName(c.name), c.valid);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
