@@ -53,7 +53,7 @@ def given_up(p):
 
 
 class Client:
-    def __init__(self, bin_dir, work, account, api):
+    def __init__(self, bin_dir, work, account, api, password=None):
         self.account = account
         self.folder = os.path.join(work, account, "table")
         os.makedirs(self.folder)
@@ -64,7 +64,8 @@ class Client:
             self.xvfb, display = start_xvfb(self.stderr)
         except OSError as error:
             raise Failure(str(error))
-        line = launch_line(account, seat(api, account, secrets.token_urlsafe(18)))
+        self.password = password or secrets.token_urlsafe(18)
+        line = launch_line(account, seat(api, account, self.password))
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    VELMORA_LOBBY_SOCKET=os.path.join(work, account, "link"), VELMORA_PROGRAM_DIR=self.folder,
                    VELMORA_PACKET_LOG="1", VELMORA_AUTOPLAY="1", VELMORA_AUTOPLAY_PAUSE_MS=PAUSE_MS)
