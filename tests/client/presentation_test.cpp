@@ -79,6 +79,32 @@ TEST_F(PresentedClient, AdvertPanesStayHiddenUntilTheirPagesLoad) {
   EXPECT_FALSE(at("WebBrowser1").visible);
 }
 
+// A later login result without a first address leaves the first pane as it
+// was; the second pane follows its (empty) address and its place on the top
+// bar comes to the front either way.
+TEST_F(PresentedClient, ALoginWithoutAddressesKeepsTheFirstPaneAndRaisesTheSecondPlace) {
+  start();
+  receive(loginResult("http://ads.example/a", "https://ads.example/b"));
+  client->onAdvertisementLoaded(1);
+  client->onAdvertisementLoaded(2);
+  ASSERT_TRUE(at("WebBrowser1").visible);
+  const client::Control firstPane = at("WebBrowser1");
+  fake.window.adNavigations.clear();
+
+  receive(loginResult("", ""));
+  EXPECT_TRUE(fake.window.adNavigations.empty());
+  EXPECT_TRUE(at("WebBrowser1").visible);
+  EXPECT_EQ(at("WebBrowser1").caption, "http://ads.example/a");
+  EXPECT_EQ(at("WebBrowser1").left, firstPane.left);
+  EXPECT_EQ(at("WebBrowser1").zOrder, firstPane.zOrder);
+  EXPECT_FALSE(at("WebBrowser2").visible);
+  EXPECT_TRUE(at("imgAd2").visible);
+  for (const client::Control& c : client->scene().controls())
+    if (c.form == "MainForm" && c.name != "imgAd2") {
+      EXPECT_LT(c.zOrder, at("imgAd2").zOrder) << c.name << c.index;
+    }
+}
+
 // Only web pages reach the browser; any other address is a failed pane,
 // never shown even if a load is reported for it later. No address at all
 // leaves the pane hidden without failing it.

@@ -5,6 +5,7 @@
 #include "client/sound/sound_player.h"
 #include "client_fixture.h"
 #include "client/view/picture_ids.h"
+#include "client/view/table_presentation.h"
 
 namespace velmora::testing {
 namespace {
@@ -15,6 +16,7 @@ class SoundSettingsTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    client->setPresentation(presentation);  // the table laid out, its felt on Pic1
     launchAndLogIn();
     click("AnNiu", 3);
     fake.sound.log.clear();
@@ -25,6 +27,8 @@ class SoundSettingsTest : public ClientTest {
   void toggle(int i) { click("Command2", i, "VosSet"); }
   int picture(int i) { return client->scene().control("VosSet", "Command2", i).pictureId; }
   const client::Form& dialog() { return client->scene().form("VosSet"); }
+
+  client::TablePresentation presentation;
 };
 
 TEST_F(SoundSettingsTest, OpensAboveTheTablesLowerRightCornerAndShowsWhatEachClickDoes) {
@@ -73,12 +77,18 @@ TEST_F(SoundSettingsTest, OkKeepsTheSwitchesAndALaterCancelLeavesThem) {
 
 TEST_F(SoundSettingsTest, TableColourRepaintsTheTableOnlyAtFullSize) {
   client::Control& table = client->scene().main("Pic1");
+  // The table starts on the pic3 felt and comes back to exactly that one.
   const int before = table.pictureId;
+  EXPECT_EQ(before, client->scene().main("pic3").pictureId);
+  EXPECT_NE(before, client->scene().main("pic4").pictureId);
   toggle(3);
   EXPECT_EQ(table.pictureId, pictures::kTableFeltBlue);
   EXPECT_EQ(picture(3), pictures::kDialogButtons + 7);
-  click("Command1", 1, "VosSet");
-  EXPECT_EQ(table.pictureId, pictures::kTableFeltDark);
+  toggle(3);
+  EXPECT_EQ(table.pictureId, before);
+  toggle(3);
+  click("Command1", 1, "VosSet");  // undoes the one switch left pending
+  EXPECT_EQ(table.pictureId, before);
   EXPECT_EQ(picture(3), pictures::kDialogButtons + 6);
 
   client->view().layoutScale = 0.78125;

@@ -252,6 +252,59 @@ TEST_F(Calling, MalformedOffersAndAnnouncementsTakeTheFaultPath) {
   }
 }
 
+// The bottom cards name their picture by number, 16 x suit + rank, with no
+// picture table in between: the large faces at both screen sizes. A number
+// without a picture leaves that image as it was and the table plays on.
+class OnBothScreens : public RoundTest, public ::testing::WithParamInterface<client::ScreenSize> {};
+
+TEST_P(OnBothScreens, BottomCardsShowTheirOwnPictureNumberAndSkipAMissingOne) {
+  fake.window.screen = GetParam();
+  dealt(4);
+  const int before = 77;
+  for (int g = 0; g < 3; ++g) At("imgDipai", g).pictureId = before;
+  const int restores = fake.lobby.restores();
+  // Spade two (63), suit index 2 with rank 1 (33: no picture), rank 0x70 (112: none).
+  wire::Packet landlord = Command3(0, 2, 16, 0);  // bob takes it
+  WriteBottom(landlord, {Card(15, 8), Card(1, 4), Card(0x70, 1)}, 15);
+  receive(landlord);
+  EXPECT_EQ(At("imgDipai", 0).pictureId, 63);
+  EXPECT_EQ(At("imgDipai", 1).pictureId, before);
+  EXPECT_EQ(At("imgDipai", 2).pictureId, before);
+  EXPECT_FALSE(fake.end.ended());
+  EXPECT_EQ(fake.lobby.restores(), restores);
+  EXPECT_EQ(client->round().slots[1].cardCount, 20);
+  EXPECT_TRUE(At("imgDizhu").visible);
+  EXPECT_TRUE(At("imgWildCard", 3).visible);  // the reveal went on to the wild cards
+}
+
+// The grabbed hand lies face down and centred on the play area, spaced as the
+// deal spaces it, at both scales: the card-width step of the centring scales
+// with the table like the deal's does.
+TEST_P(OnBothScreens, BlindGrabHandLiesCentredFaceDownAsTheDealLaidIt) {
+  fake.window.screen = GetParam();
+  dealt(2);
+  const double dealtFirst = At("cardImage0", 0).left;
+  wire::Packet landlord = Command2(0, 1, 32, 0);
+  WriteBottom(landlord, kBottom, 25);
+  receive(landlord);
+  const auto& own = client->round().slots[0];
+  const double s = client->view().layoutScale;
+  const double width = At("cardImage0", 0).width;
+  EXPECT_DOUBLE_EQ(width, 90 * s);
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_EQ(At("cardImage0", k).pictureId, pictures().cardPictures[18]) << k;
+    EXPECT_EQ(At("cardImage0", k).top, client->round().handTop) << k;
+    EXPECT_NEAR(At("cardImage0", k).left, own.playAreaX - (20 * 0.11 + 0.39) * 90 * s + k * 0.22 * width, 1e-9) << k;
+  }
+  // Three more cards move the row 0.33 card widths left of where the deal had it.
+  EXPECT_NEAR(dealtFirst - At("cardImage0", 0).left, 3 * 0.11 * 90 * s, 1e-9);
+  const double middle = (At("cardImage0", 0).left + At("cardImage0", 19).left + width) / 2;
+  EXPECT_NEAR(middle, own.playAreaX, 0.1 * width);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothScreens, OnBothScreens,
+                         ::testing::Values(client::ScreenSize{1024, 768}, client::ScreenSize{800, 600}));
+
 TEST_F(Calling, BlindGrabLandlordKeepsEverythingFaceDown) {
   dealt(2);
   wire::Packet landlord = Command2(0, 1, 32, 0);

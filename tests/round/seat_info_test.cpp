@@ -2,6 +2,7 @@
 
 #include "client/results/seat_info.h"
 #include "round/round_fixture.h"
+#include "wire/gbk.h"
 
 namespace velmora::testing {
 namespace {
@@ -101,12 +102,46 @@ TEST(SeatRules, ParsesEveryFieldAndReadsAFullNicknameWhole) {
   EXPECT_EQ(info.sex, 1);
 }
 
-TEST_F(Seating, AnAmountBeyondSixtyThreeBitsTakesTheFaultPath) {
+// The 64-bit numbers are unsigned amounts held as doubles: the top bit set is
+// a very rich player, not a broken packet.
+TEST_F(Seating, SixtyFourBitNumbersWithTheTopBitSetAreLargeAmounts) {
   launchAndLogIn();
-  wire::Packet p = SeatPacket{.describedMask = 2, .account = "bob"}.build();
-  p[103] = 0x80;
+  wire::Packet p = SeatPacket{.describedMask = 2, .account = "bob", .coins = ~0ull}.build();
+  wire::writeLE<std::uint64_t>(p, 80, 1ull << 63);               // points
+  wire::writeLE<std::uint64_t>(p, 88, (1ull << 63) + 2048);      // credit
+  wire::writeLE<std::uint64_t>(p, 128, 0x8000000000000001ull);  // a stored number
   receive(p);
-  EXPECT_TRUE(faultEnded());
+  EXPECT_FALSE(fake.end.ended());
+  const client::PlayerInfo& bob = client->seating().info[1];
+  EXPECT_EQ(bob.coins, 18446744073709551615.0);
+  EXPECT_EQ(bob.points, 9223372036854775808.0);
+  EXPECT_EQ(bob.credit, 9223372036854777856.0);
+  EXPECT_EQ(client->scene().main("Cash", 1).caption, "18446744073709551616金币");
+  EXPECT_EQ(client->scene().main("OK", 1).pictureId, 282);  // the richest ready mark
+  client->onPointerMove({"MainForm", "Tou", 1}, 0, 0);
+  EXPECT_EQ(client->scene().control("Information", "Inf", 3).caption, "9223372036854775808");
+  EXPECT_EQ(client->scene().control("Information", "Inf", 4).caption, "9223372036854777856");
+}
+
+// The nickname's last byte may start a double-byte character whose second
+// byte the field has no room for: it is a character by itself. Everywhere
+// else a lead byte takes the next byte with it.
+TEST(SeatRules, NicknameEndingInALeadByteKeepsItAsOneCharacter) {
+  struct Case { std::string bytes; std::string nickname; };
+  const std::string fifteen = wire::utf8ToGbk("一二三四五六七八九十一二三四五");  // 30 bytes
+  const Case cases[] = {
+      {fifteen + "A" + "\xB0", "一二三四五六七八九十一二三四五A\xEF\xBF\xBD"},  // a lone lead: the unknown mark
+      {fifteen + "A" + "\x80", "一二三四五六七八九十一二三四五A€"},              // 0x80 alone is the euro sign
+      {fifteen + wire::utf8ToGbk("六"), "一二三四五六七八九十一二三四五六"},       // a pair ends the field
+      {"\xB0" "Abc", "癆bc"},                                                    // inside, B0 41 is one character
+  };
+  for (const Case& c : cases) {
+    wire::Packet p = SeatPacket{}.build();
+    wire::writeRawText(p, {16, 32}, c.bytes);
+    client::PlayerInfo info;
+    client::ParsePlayerInfo(info, p);
+    EXPECT_EQ(info.nickname, c.nickname) << c.bytes.size();
+  }
 }
 
 TEST_F(Seating, InformationPanelShowsTheProfileOverAnAvatar) {

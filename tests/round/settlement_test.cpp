@@ -1,5 +1,6 @@
 // The end of a round: the score sheet line by line, coins and levels, the
 // history and the record file, and the next round.
+#include <algorithm>
 #include <limits>
 #include <tuple>
 
@@ -76,7 +77,7 @@ TEST_F(Settling, TheSheetTheCoinsAndTheHistory) {
   EXPECT_EQ(info[1].losses, 1);
   EXPECT_EQ(info[0].wins, 1);
   EXPECT_EQ(info[2].points, 1);  // 5 - 40, held at 1
-  EXPECT_EQ(At("Cash", 0).caption, std::to_string(info[0].coins) + "金币");
+  EXPECT_EQ(At("Cash", 0).caption, "12423金币");  // 12345 + 78
   EXPECT_EQ(At("Level", 0).caption, "第五级");
   EXPECT_EQ(At("Level", 2).caption, "新手");  // 41 leaves it alone
   EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption, "78金币");
@@ -156,7 +157,17 @@ TEST_F(Settling, EachSettlementAddsItsOwnSheetToTheRecordAndNoMore) {
 
 TEST_F(Settling, TheReadyCountdownStartsTheNextRound) {
   landlordWith({Card(10, 1)}, 0);
+  receive(Relay(2, 4, false, {Card(10, 2)}, 1));  // bob played, carol is to play: the clock at the right
+  const client::Control clock = At("Time_Img"), number = At("Number");
   receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  // The ready countdown shows on the clock where the last turn left it.
+  EXPECT_TRUE(At("Time_Img").visible);
+  EXPECT_EQ(At("Number").caption, "15");
+  for (auto [now, then] : {std::pair{&At("Time_Img"), &clock}, std::pair{&At("Number"), &number}}) {
+    EXPECT_EQ(now->left, then->left) << now->name;
+    EXPECT_EQ(now->top, then->top) << now->name;
+  }
+  EXPECT_NE(clock.left, 800);  // not the local player's place
   const std::size_t before = written();
   fake.advance(16000);
   ASSERT_GE(written(), before + 1);
@@ -185,30 +196,52 @@ TEST_F(Settling, AHandNeedingMoreThanTwentySlotsStopsTheSettlement) {
   EXPECT_FALSE(fake.end.ended());
 }
 
-TEST_F(Settling, AnAmountBeyondSixtyThreeBitsIsAFault) {
+// Magnitudes are unsigned 64-bit numbers held as doubles: the top bit set is a
+// huge amount, not a fault. Coins, points and the running total add up in
+// doubles and are written from them, so two such rounds neither wrap round
+// nor stop at a 64-bit limit.
+TEST_F(Settling, MagnitudesWithTheTopBitSetAreHugeAmounts) {
   landlordWith({Card(10, 1)}, 0);
-  wire::Packet p = Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}});
-  p[227] = 0x80;
-  receive(p);
-  EXPECT_TRUE(faultEnded());
+  client->seating().info[0].coins = 0;
+  client->seating().info[1].coins = 100;
+  client->seating().info[1].points = 5;
+  auto huge = [](std::int64_t roundTotal) {
+    wire::Packet p = Settlement({Entry{1, roundTotal, 0}, Entry{2, -40, 0}, Entry{4, -40, -40}});
+    wire::writeLE<std::uint64_t>(p, 192, 1ull << 63);  // alice's round total, positive
+    wire::writeLE<std::uint64_t>(p, 220, ~0ull);       // alice's final amount, positive
+    wire::writeLE<std::uint64_t>(p, 228, ~0ull);       // bob's final amount,
+    p[217] = 0;                                         // negative
+    return p;
+  };
+  receive(huge(1));
+  EXPECT_FALSE(client->ended());
+  auto lines = [&](int list) { return client->scene().control("Score", "State", list).lines; };
+  EXPECT_NE(std::find(lines(0).begin(), lines(0).end(), "   总分：9223372036854775808金币"), lines(0).end());
+  EXPECT_EQ(lines(4), (std::vector<std::string>{" 最终分：18446744073709551616金币"}));
+  EXPECT_EQ(lines(5), (std::vector<std::string>{" 最终分：-18446744073709551616金币"}));
+  EXPECT_EQ(client->scene().main("Cash", 1).caption, "0金币");  // 100 coins less a huge loss
+  EXPECT_EQ(client->seating().info[1].points, 1);
+
+  receive(DealPacket(SeventeenCards()));
+  receive(huge(1));
+  const client::PlayerInfo& alice = client->seating().info[0];
+  EXPECT_EQ(alice.wins, 2);
+  EXPECT_EQ(alice.losses, 0);
+  EXPECT_EQ(client->scene().main("Cash", 0).caption, "36893488147419103232金币");
+  EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption, "36893488147419103232金币");
+  EXPECT_EQ(client->scene().control("Hero", "sunScore", 1).caption, "-36893488147419103232金币");
 }
 
-TEST_F(Settling, AmountsAtTheEndOfSixtyFourBitsStayThere) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+// Counters that arrived at their top stay there.
+TEST_F(Settling, WinAndLossCountersStopAtTheirTop) {
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
   landlordWith({Card(10, 1)}, 0);
-  client->seating().info[0].coins = kMax - 5;
-  client->seating().info[0].points = kMax - 5;
-  receive(Settlement({Entry{1, kMax, kMax}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
-  receive(DealPacket(SeventeenCards()));
-  receive(Settlement({Entry{1, kMax, kMax}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
-  EXPECT_FALSE(client->ended());
-  EXPECT_EQ(client->seating().info[0].coins, kMax);
-  EXPECT_EQ(client->seating().info[0].points, kMax);
-  // Both rounds were won, whatever their size.
-  EXPECT_EQ(client->seating().info[0].losses, 0);
-  EXPECT_EQ(client->seating().info[0].wins, 2);
-  // Two such rounds run past 64 bits: the history shows the top of the range.
-  EXPECT_EQ(client->scene().control("Hero", "sunScore", 0).caption.rfind("92", 0), 0u);
+  client->seating().info[0].wins = kTop;
+  client->seating().info[1].losses = kTop;
+  receive(Settlement({Entry{1, 80, 78}, Entry{2, -40, -40}, Entry{4, -40, -40}}));
+  EXPECT_EQ(client->seating().info[0].wins, kTop);
+  EXPECT_EQ(client->seating().info[1].losses, kTop);
+  EXPECT_EQ(client->seating().info[2].losses, 1);
 }
 
 }  // namespace

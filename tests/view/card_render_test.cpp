@@ -127,6 +127,11 @@ TEST_F(CardRenderTest, OpenHandIsCentredOnThePlayArea) {
   EXPECT_NEAR(scene.main("cardImage1", 14).left, 220 - (3 * 0.11 + 0.39) * 80, 1e-9);
 }
 
+// A departure kept on purpose: laid out exactly by the formula, the right
+// opponent's open hand of 17 or more cards reaches over the wild-card panel at
+// the table's right edge and hides the round's wild cards when the sheet is
+// read. The row moves left just enough to leave the panel in sight and keeps
+// its spacing; shorter rows stand where the formula puts them.
 TEST_F(CardRenderTest, RightOpenHandLeavesTheWildPanelInSight) {
   // The table's right edge at both scales: the panel and carol's anchor.
   for (double s : {1.0, 0.78125}) {

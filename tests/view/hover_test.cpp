@@ -70,6 +70,17 @@ TEST_F(HoverTest, CallOptionFacesFollowTheOffer) {
   }
 }
 
+TEST_F(HoverTest, BidButtonsSwapInTheirSecondPicture) {
+  const int faces[4][2] = {{212, 213}, {214, 215}, {216, 217}, {184, 185}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(At("btnJiaofen", i).pictureId, faces[i][0]) << i;
+    Move("btnJiaofen", i);
+    EXPECT_EQ(At("btnJiaofen", i).pictureId, faces[i][1]) << i;
+    Move("Pic1");
+    EXPECT_EQ(At("btnJiaofen", i).pictureId, faces[i][0]) << i;
+  }
+}
+
 TEST_F(HoverTest, DisabledButtonsAndUnknownIndicesStayAsTheyAre) {
   At("Operation", 0).enabled = false;
   const int before = At("Operation", 0).pictureId;

@@ -97,6 +97,12 @@ TEST(WindowFitting, SmallScreenKeepsTheBottomRowAndTheCaptionStripInside) {
 
 TEST(TableLayout, ElementsAtBothScales) {
   struct Case { const char* name; int index; double left, top, width, height; };
+  // Two places differ from the table's design on purpose:
+  // - the bid row starts at 350, not 360: from 360 its last button (过) would
+  //   end at 636, over the sort button at 634 that stands beside it while the
+  //   players bid; 350 leaves a gap of 8;
+  // - the caption strip is 388 wide, not 394: from 632 it would end at 1026,
+  //   past the table's right edge, and its rounded end would be cut off.
   const Case cases[] = {
       {"Operation", 0, 400, 470, 60, 40},  {"Operation", 4, 400 + 4 * 78, 470, 60, 40},
       {"btnJiaofen", 3, 350 + 3 * 72, 470, 60, 40}, {"btnCallOption", 1, 520, 470, 60, 40},

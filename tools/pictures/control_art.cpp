@@ -34,8 +34,8 @@ QImage DialogButton(int entry) {
     case 3: return Button(70, 30, "取消", ButtonState::Highlighted, QColor(0xc8, 0xd8, 0xe8));
     case 4: return Button(56, 24, "关闭", ButtonState::Normal, QColor(0xc0, 0xc0, 0xc0));
     case 5: return Button(56, 24, "开启", ButtonState::Normal, QColor(0x7c, 0xd0, 0x6a));
-    case 6: return Plate(70, 30, "", QColor(0x2a, 0x5c, 0xb0), palette::kPaper);
-    default: return Plate(70, 30, "", QColor(0x2f, 0x9a, 0x4a), palette::kPaper);
+    case 6: return Plate(70, 30, "蓝底", QColor(0x2a, 0x5c, 0xb0), palette::kPaper);
+    default: return Plate(70, 30, "绿底", QColor(0x2f, 0x9a, 0x4a), palette::kPaper);
   }
 }
 
@@ -54,7 +54,8 @@ QImage PlayButton(int entry) {
 
 QImage BidButton(int entry) {
   static const std::array<QString, 3> kCaptions{"10分", "20分", "30分"};
-  return Button(60, 40, kCaptions[entry / 2], entry % 2 ? ButtonState::Disabled : ButtonState::Normal,
+  // The second picture of each bid is the one the button shows under the pointer.
+  return Button(60, 40, kCaptions[entry / 2], entry % 2 ? ButtonState::Highlighted : ButtonState::Normal,
                 QColor(0xf5, 0xa6, 0x4a));
 }
 

@@ -290,7 +290,6 @@ QImage ScoreSheetBackground() {
 QImage DrawFormPicture(int id) {
   switch (id) {
     case ids::kTableFelt: return Felt(palette::kFelt);
-    case ids::kTableFeltDark: return Felt(palette::kFeltDeep);
     case ids::kTableFeltBlue: return Felt(QColor(0x1c, 0x4f, 0x7a));
     case ids::kTopBar: return Bar(96, true);
     case ids::kBottomBar: return Bar(117, false);

@@ -10,21 +10,28 @@ void TableClient::openAdvertisementPanes(std::string_view first, std::string_vie
   const std::string_view addresses[2] = {first, second};
   for (int pane = 1; pane <= 2; ++pane) {
     const std::string_view address = addresses[pane - 1];
+    // Without a first address the first pane is left exactly as it was (a
+    // later login result may carry none and keeps the page already shown).
+    if (pane == 1 && address.empty()) continue;
     Control& control = scene_.main(PaneName(pane));
     control.kind = ControlKind::Browser;
     control.caption = address;
     control.visible = false;
-    // A pane without an address just stays hidden. Anything but a plain web
-    // page (a file, a script) is never handed to the browser: it counts as a
-    // page that failed to load.
+    // The second pane goes to its address even when that is empty: there is
+    // no page, so it stays hidden. Anything but a plain web page (a file, a
+    // script) is never handed to the browser: it counts as a page that failed
+    // to load.
     if (address.empty()) continue;
     if (IsAllowedAdvertAddress(address))
       ports_.window.navigateAdvertisement(pane, address);
     else
       seams_->advertisementFailed(*this, pane);
   }
-  // The second pane's place on the top bar shows until (and unless) its page covers it.
-  scene_.main("imgAd2").visible = true;
+  // The second pane's place on the top bar shows, in front, until (and
+  // unless) its page covers it.
+  Control& place = scene_.main("imgAd2");
+  place.visible = true;
+  scene_.bringToFront(place);
 }
 
 }  // namespace velmora::client

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/results/amounts.h"
 #include "client/results/seat_info.h"
 
 namespace velmora::client {
@@ -10,12 +11,12 @@ namespace {
 
 constexpr std::string_view kInfo = "Information";
 
-std::string decimal(std::int64_t n) { return std::to_string(n); }
+std::string decimal(std::int32_t n) { return std::to_string(n); }
 
 // The values beside the dialog's own field names (laid out with the dialog).
 void fillValues(Scene& scene, const PlayerInfo& info) {
   const std::string values[9] = {info.nickname,           info.sex == 0 ? "女" : "男", info.location,
-                                 decimal(info.points),    decimal(info.credit),       decimal(info.logins),
+                                 WholeNumber(info.points), WholeNumber(info.credit),       decimal(info.logins),
                                  decimal(info.disconnections), decimal(info.wins),    decimal(info.losses)};
   for (int i = 0; i < 9; ++i) {
     Control& value = scene.control(kInfo, "Inf", i);

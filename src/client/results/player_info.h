@@ -15,12 +15,13 @@ struct PlayerInfo {
   std::string avatarCode = "m1";  // m or w and a number 1..10
   std::uint8_t sex = 0;           // 0 female, otherwise male
   std::string location;
-  std::int64_t points = 0;
-  std::int64_t credit = 0;
-  std::int64_t coins = 0;
-  std::int64_t spare1 = 0;  // stored only
+  // The packet's 64-bit numbers, held as doubles.
+  double points = 0;
+  double credit = 0;
+  double coins = 0;
+  double spare1 = 0;  // stored only
   std::string levelTitle;
-  std::array<std::int64_t, 3> spare{};  // stored only
+  std::array<double, 3> spare{};  // stored only
   std::int32_t logins = 0;
   std::int32_t disconnections = 0;
   std::int32_t wins = 0;
@@ -32,7 +33,7 @@ struct PlayerInfo {
   // 3 for a male and 2 for a female voice, set by every bidding packet; 0
   // before the first one. A new seat packet leaves it as it is.
   int voiceVariant = 0;
-  std::int64_t seatNumber = 0;  // a spectator's watched seat for view 0
+  double seatNumber = 0;  // a spectator's watched seat for view 0
 
   void clear() { *this = PlayerInfo{}; }
 };

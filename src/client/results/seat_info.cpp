@@ -13,8 +13,10 @@
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/results/amounts.h"
 #include "client/round/packet_fields.h"
 #include "client/round/turn_clock.h"
+#include "wire/gbk.h"
 #include "wire/text.h"
 
 namespace velmora::client {
@@ -26,15 +28,21 @@ constexpr std::size_t kSexAt = 64, kPointsAt = 80, kCreditAt = 88, kCoinsAt = 96
 constexpr std::size_t kSpareAt = 128, kCountersAt = 152, kReadyAt = 208, kDescribedSeatAt = 226;
 constexpr int kAvatarPictures = 240, kReadyMarkPictures = 280;
 
-// A 64-bit amount; one that does not fit a signed 64-bit number is refused.
-std::int64_t readAmount(const wire::Packet& packet, std::size_t offset) {
-  if (packet[offset + 7] >= 128) RejectPacket(packet, "amount out of range");
-  return wire::readLE<std::int64_t>(packet, offset).value_or(0);
-}
-
 std::int32_t readCounter(const wire::Packet& packet, std::size_t offset) {
   if (packet[offset + 3] >= 128) RejectPacket(packet, "counter out of range");
   return wire::i32le(packet, offset);
+}
+
+// The nickname: a byte of 0x80 or more takes the next byte with it, except
+// in the field's last place, where it is a character by itself.
+std::string readNickname(const wire::Packet& packet) {
+  const std::size_t end = kNickname.offset + kNickname.length;
+  std::string bytes;
+  for (std::size_t i = kNickname.offset; i < end && packet[i] != 0; ++i) {
+    bytes.push_back(static_cast<char>(packet[i]));
+    if (packet[i] >= 0x80 && i + 1 < end && packet[i + 1] != 0) bytes.push_back(static_cast<char>(packet[++i]));
+  }
+  return wire::gbkToUtf8(bytes);
 }
 
 // Fields "read in pairs": two bytes at a time, up to a pair with a zero lead.
@@ -71,7 +79,7 @@ void showPlayer(TableClient& client, int view, const wire::Packet& packet) {
   Control& name = scene.main("Nid", view);
   name.caption = "[" + info.bracketTitle + "] " + info.nickname;
   Control& cash = scene.main("Cash", view);
-  cash.caption = std::to_string(info.coins) + "金币";
+  cash.caption = WholeNumber(info.coins) + "金币";
   Control& level = scene.main("Level", view);
   level.caption = info.levelTitle;
   for (Control* c : {&name, &cash, &level}) scene.bringToFront(*c);
@@ -105,17 +113,17 @@ int AvatarIndex(std::string_view code) {
 }
 
 void ParsePlayerInfo(PlayerInfo& info, const wire::Packet& packet) {
-  info.nickname = wire::readDoubleByteText(packet, kNickname);
+  info.nickname = readNickname(packet);
   info.avatarCode = wire::readSingleByteText(packet, kAvatar);
   if (info.avatarCode.empty()) info.avatarCode = "m1";
   info.sex = packet[kSexAt];
   info.location = readPairs(packet, kLocation);
-  info.points = readAmount(packet, kPointsAt);
-  info.credit = readAmount(packet, kCreditAt);
-  info.coins = readAmount(packet, kCoinsAt);
-  info.spare1 = readAmount(packet, kSpare1At);
+  info.points = ReadAmount64(packet, kPointsAt);
+  info.credit = ReadAmount64(packet, kCreditAt);
+  info.coins = ReadAmount64(packet, kCoinsAt);
+  info.spare1 = ReadAmount64(packet, kSpare1At);
   info.levelTitle = readPairs(packet, kLevelTitle);
-  for (int i = 0; i < 3; ++i) info.spare[i] = readAmount(packet, kSpareAt + 8 * i);
+  for (int i = 0; i < 3; ++i) info.spare[i] = ReadAmount64(packet, kSpareAt + 8 * i);
   info.logins = readCounter(packet, kCountersAt);
   info.disconnections = readCounter(packet, kCountersAt + 4);
   info.wins = readCounter(packet, kCountersAt + 8);
@@ -124,7 +132,7 @@ void ParsePlayerInfo(PlayerInfo& info, const wire::Packet& packet) {
   info.bracketTitle = readPairs(packet, kBracketTitle);
   info.voiceSet1 = wire::readSingleByteText(packet, kVoiceSet1);
   info.voiceSet2 = wire::readSingleByteText(packet, kVoiceSet2);
-  info.seatNumber = readAmount(packet, kDescribedSeatAt);
+  info.seatNumber = ReadAmount64(packet, kDescribedSeatAt);
 }
 
 void HandleSeatInfo(TableClient& client, const wire::Packet& packet) {
@@ -160,7 +168,7 @@ void HandleSeatInfo(TableClient& client, const wire::Packet& packet) {
     sysmsg0.lines.emplace_back("游戏将在15秒内开始");
     // The table says the game starts within 15 seconds: the start button
     // presses itself then, as it does after every settlement.
-    if (!client.connection().launch.spectatorMode && !seating.buttonLocks[2]) StartReadyCountdown(client);
+    if (!client.connection().launch.spectatorMode && !seating.buttonLocks[2]) StartReadyCountdown(client, ReadyClockPlace::OwnSeat);
   }
   if (seating.seatedCount == 3) {
     bringTableUp(client);

@@ -18,7 +18,7 @@ void HandleSeatInfo(TableClient& client, const wire::Packet& packet);
 void ParsePlayerInfo(PlayerInfo& info, const wire::Packet& packet);
 
 // 0 below 20000 coins, 1 below 60000, 2 otherwise: picks the ready mark.
-constexpr int WealthClass(std::int64_t coins) { return coins < 20000 ? 0 : coins < 60000 ? 1 : 2; }
+constexpr int WealthClass(double coins) { return coins < 20000 ? 0 : coins < 60000 ? 1 : 2; }
 
 // 0..9 for the male avatars m1..m10, 10..19 for w1..w10; anything else falls
 // back to the first avatar of its set.

@@ -5,16 +5,18 @@
 //   184+k     SeatMask of result entry k          188+k sign of its round total (0 negative)
 //   192+8k    magnitude of the round total (u64)  216+k sign of its final amount
 //   220+8k    magnitude of the final amount       244+k level 1..40   248+k doubling code
-// Amounts are 64-bit: a magnitude that does not fit a signed 64-bit number is
-// a run-time fault (restore the lobby, end), never a silent wrap.
+// Amounts are unsigned 64-bit magnitudes held as doubles: a magnitude with its
+// top bit set is a large amount, not a fault, and no sum of them can wrap.
 #include "client/results/settlement.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 
 #include "client/app/table_client.h"
+#include "client/results/amounts.h"
 #include "client/view/list_scroll.h"
 #include "client/results/round_record.h"
 #include "client/results/score_lines.h"
@@ -42,26 +44,9 @@ void addToEveryColumn(TableClient& client, const std::string& line) {
   for (int v = 0; v < kSeats; ++v) column(client, v).push_back(line);
 }
 
-std::int64_t signedAmount(const wire::Packet& packet, std::size_t signAt, std::size_t amountAt) {
-  if (packet[amountAt + 7] >= 128) RejectPacket(packet, "amount beyond 64 bits");
-  const std::int64_t magnitude = wire::readLE<std::int64_t>(packet, amountAt).value_or(0);
+double signedAmount(const wire::Packet& packet, std::size_t signAt, std::size_t amountAt) {
+  const double magnitude = ReadAmount64(packet, amountAt);
   return packet[signAt] == 0 ? -magnitude : magnitude;
-}
-
-// Coins and points come from the server in 64 bits each; a sum beyond that
-// range stays at its end instead of wrapping round.
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-// Round scores and the running total are kept as doubles; shown, they are
-// whole numbers within 64 bits (the largest amount a packet carries rounds
-// up past them as a double).
-std::int64_t wholeAmount(double total) {
-  constexpr double kLimit = 9.2e18;  // just inside the 64-bit range
-  return static_cast<std::int64_t>(std::clamp(total, -kLimit, kLimit));
 }
 
 void clearTheRound(TableClient& client) {
@@ -139,29 +124,31 @@ void callLines(TableClient& client) {
 }
 
 void settleEntry(TableClient& client, const wire::Packet& packet, int k, const std::string& unit,
-                 std::array<std::int64_t, kSeats>& finals) {
+                 std::array<double, kSeats>& finals) {
   Scene& scene = client.scene();
   const int v = client.round().viewOf(packet[kEntryMaskAt + k] & 15u);
   PlayerSlot& slot = client.round().slots[v];
   PlayerInfo& info = client.seating().info[v];
-  const std::int64_t final = signedAmount(packet, kFinalSignAt + k, kFinalAmountAt + 8 * k);
-  const std::int64_t roundScore = wholeAmount(slot.roundScore);
+  const double final = signedAmount(packet, kFinalSignAt + k, kFinalAmountAt + 8 * k);
+  const double roundScore = slot.roundScore;
   finals[v] = final;
-  client.round().settlementAmount[v] = static_cast<double>(final);
-  info.coins = std::max<std::int64_t>(0, saturatingAdd(info.coins, final));
-  if (roundScore > 0) ++info.wins;
-  else if (roundScore < 0) ++info.losses;
-  info.points = saturatingAdd(info.points, final);
+  client.round().settlementAmount[v] = final;
+  info.coins = std::max(0.0, info.coins + final);
+  // The counters came from the seat packet and may already stand at their top.
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  if (roundScore > 0 && info.wins < kTop) ++info.wins;
+  else if (roundScore < 0 && info.losses < kTop) ++info.losses;
+  info.points += final;
   if (info.points < 0) info.points = 1;
-  column(client, v).push_back("   总分：" + std::to_string(roundScore) + unit);
-  column(client, v + 4).push_back(" 最终分：" + std::to_string(final) + unit);
+  column(client, v).push_back("   总分：" + WholeNumber(roundScore) + unit);
+  column(client, v + 4).push_back(" 最终分：" + WholeNumber(final) + unit);
 
   double& total = client.results().runningTotals[v];
-  total += static_cast<double>(final);
-  scene.control(kHistory, "sunScore", v).caption = std::to_string(wholeAmount(total)) + unit;
-  scene.control(kHistory, "Grade", v).lines.push_back(PadLeft(std::to_string(final) + unit, 13));
+  total += final;
+  scene.control(kHistory, "sunScore", v).caption = WholeNumber(total) + unit;
+  scene.control(kHistory, "Grade", v).lines.push_back(PadLeft(WholeNumber(final) + unit, 13));
   column(client, v).emplace_back("");
-  const bool capped = (final < 0 ? -final : final) != (roundScore < 0 ? -roundScore : roundScore);
+  const bool capped = std::fabs(final) != std::fabs(roundScore);
   if (capped && final < 0 && v != client.round().winnerView) column(client, v).emplace_back("   封  顶");
   if (final > 0) column(client, v).emplace_back("   扣税：3%");
   const std::string level = LevelName(packet[kLevelAt + k]);
@@ -185,7 +172,7 @@ void offerTheNextRound(TableClient& client) {
   sys1.lines.clear();
   sys1.lines.emplace_back("游戏将在15秒内开始");
   if (client.connection().launch.spectatorMode) return;
-  StartReadyCountdown(client);
+  StartReadyCountdown(client, ReadyClockPlace::WhereItWas);
   scene.main("lblBeishu").visible = false;
   scene.main("lblDifen").visible = false;
 }
@@ -210,8 +197,7 @@ void HandleSettlement(TableClient& client, const wire::Packet& packet) {
   addToEveryColumn(client, "");
   for (int k = 0; k < kSeats; ++k) {
     const int v = client.round().viewOf(packet[kEntryMaskAt + k] & 15u);
-    client.round().slots[v].roundScore =
-        static_cast<double>(signedAmount(packet, kRoundSignAt + k, kRoundAmountAt + 8 * k));
+    client.round().slots[v].roundScore = signedAmount(packet, kRoundSignAt + k, kRoundAmountAt + 8 * k);
     client.round().slots[v].settlementCode = packet[kCodeAt + k];
   }
   if (client.round().blindGrabView != 5) addToEveryColumn(client, "  闷抓：×2");
@@ -219,13 +205,13 @@ void HandleSettlement(TableClient& client, const wire::Packet& packet) {
   addToEveryColumn(client, "");
 
   const std::string unit = packet[kUnitAt] == 1 ? "金币" : "金条";
-  std::array<std::int64_t, kSeats> finals{};
+  std::array<double, kSeats> finals{};
   for (int k = 0; k < kSeats; ++k) settleEntry(client, packet, k, unit, finals);
   ResultsState& results = client.results();
   ++results.roundCount;
   client.scene().control(kHistory, "Num").lines.push_back(PadLeft(std::to_string(results.roundCount), 12));
   for (int v = 0; v < kSeats; ++v)
-    client.scene().main("Cash", v).caption = std::to_string(client.seating().info[v].coins) + unit;
+    client.scene().main("Cash", v).caption = WholeNumber(client.seating().info[v].coins) + unit;
   if (!client.ports().window.isMinimised()) client.scene().form(kSheet).visible = true;
   WriteRoundRecord(client, results.roundCount);
   offerTheNextRound(client);

@@ -37,10 +37,14 @@ void readBottomCards(TableClient& client, const wire::Packet& packet) {
   for (int g = 0; g < 3; ++g) client.round().bottomCards[g] = ReadCard(packet, kBottomCardsAt + 4 * g);
 }
 
+// The bottom cards show the picture numbered 16 x suit + rank itself, the
+// large card faces at every screen size; a number without a picture leaves
+// that card's image as it was, and the reveal goes on.
 void showBottomFaces(TableClient& client) {
-  CardRenderer cards = CardsOf(client);
-  for (int g = 0; g < 3; ++g)
-    cards.ShowCardPictureIn(client.scene().main("imgDipai", g), PictureIndexOf(client.round().bottomCards[g]));
+  for (int g = 0; g < 3; ++g) {
+    const int id = PictureIndexOf(client.round().bottomCards[g]);
+    if (pictures::IsResourcePicture(id)) client.scene().main("imgDipai", g).pictureId = id;
+  }
 }
 
 void placeLandlordIcon(TableClient& client, int view) {
@@ -157,6 +161,9 @@ void revealBlind(TableClient& client, const wire::Packet& packet, int view) {
     for (int k = 0; k < own.cardCount; ++k) {
       cards.ShowCardPicture(0, own.cards[k].imageIndex, pictures::kCardBack);
       Control& image = scene.main("cardImage0", own.cards[k].imageIndex);
+      // Centred as the deal centres the hand: the 90-pixel card step scales
+      // with the table, or on a small screen the row would lie off centre and
+      // jump back at the first play.
       image.left = CentredHandLeft(client, own.cardCount, k);
       image.top = round.handTop;
       image.visible = true;

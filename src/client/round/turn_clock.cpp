@@ -66,10 +66,10 @@ void StartTurnClock(TableClient& client, int view, int seconds, PumpTask task) {
   }
 }
 
-void StartReadyCountdown(TableClient& client) {
+void StartReadyCountdown(TableClient& client, ReadyClockPlace place) {
   constexpr int kReadySeconds = 15;
   Scene& scene = client.scene();
-  placeClock(client, 0);
+  if (place == ReadyClockPlace::OwnSeat) placeClock(client, 0);
   client.round().clockSeconds = kReadySeconds;
   client.connection().pump.arm(PumpTask::ReadyCountdown);
   Control& number = scene.main("Number");

@@ -16,9 +16,11 @@ inline constexpr std::uint32_t kClockRed = 0xFF0000;
 void StartTurnClock(TableClient& client, int view, int seconds, PumpTask task);
 void HideTurnClock(TableClient& client);
 
-// The 15-second clock before a round, beside the local player; at zero the
-// start button presses itself.
-void StartReadyCountdown(TableClient& client);
+// The 15-second clock before a round; at zero the start button presses
+// itself. After a settlement the clock shows wherever the last turn left it;
+// when the table has just filled it stands beside the local player.
+enum class ReadyClockPlace { WhereItWas, OwnSeat };
+void StartReadyCountdown(TableClient& client, ReadyClockPlace place);
 
 // One second of the turn clock; at zero the local player's time-out answer.
 void TurnCountdownStep(TableClient& client);

@@ -101,7 +101,7 @@ void flip(TableClient& client, int i) {
       const Control& source = client.scene().main(sound.tableColourFlag ? "pic4" : "pic3");
       table.pictureId = source.pictureId != 0
                             ? source.pictureId
-                            : (sound.tableColourFlag ? pictures::kTableFeltBlue : pictures::kTableFeltDark);
+                            : (sound.tableColourFlag ? pictures::kTableFeltBlue : pictures::kTableFelt);
       table.stretch = true;
       break;
     }

@@ -135,7 +135,7 @@ void CardRenderer::KeepClearOfWildPanel(const PlayerSlot& slot, int view, int st
     if (Control* image = CardImage(view, slot.cards[k].imageIndex)) image->left -= right - limit;
 }
 
-void CardRenderer::ShowBackFan(int view, int cardCount, std::int64_t localCoins) {
+void CardRenderer::ShowBackFan(int view, int cardCount, double localCoins) {
   if (view != 1 && view != 2) return;
   Control& fan = scene_.main("shanImage", view - 1);
   if (cardCount <= 0 || cardCount > kMaxHand) {

@@ -25,7 +25,7 @@ constexpr int PictureIndexOf(CardValue value) {
 bool IsRejectedPictureIndex(int pictureIndex);
 
 // 20 when the local player holds at least 10000 coins, else 0.
-constexpr int BackStyle(std::int64_t localCoins) { return localCoins >= 10000 ? 20 : 0; }
+constexpr int BackStyle(double localCoins) { return localCoins >= 10000 ? 20 : 0; }
 
 // The image rows: cardImage0 (own hand), cardImage1 / cardImage2 (the cards
 // shown for views 1 and 2).
@@ -51,7 +51,7 @@ class CardRenderer {
   void ArrangeHand(RoundState& round, int view, int count, bool wildFirst, int start);
 
   // The fan picture of n face-down cards in shanImage(view - 1); n = 0 hides it.
-  void ShowBackFan(int view, int cardCount, std::int64_t localCoins);
+  void ShowBackFan(int view, int cardCount, double localCoins);
 
  private:
   Control* CardImage(int row, int imageIndex);

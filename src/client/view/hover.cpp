@@ -81,8 +81,9 @@ ButtonFaces FacesOf(ButtonFamily family, int index, const PictureTables& t, cons
       if (index <= 2) return {t.playButtonPictures[3 * index], t.playButtonPictures[3 * index + 1]};
       return {t.playButtonPictures[9 + 2 * (index - 3)], t.playButtonPictures[9 + 2 * (index - 3)]};
     case ButtonFamily::Jiaofen:
-      if (index == 3) return {t.playButtonPictures[6], t.playButtonPictures[7]};  // pass
-      return {t.bidButtonPictures[2 * index], t.bidButtonPictures[2 * index]};
+      // 10分, 20分, 30分: 212/213, 214/215, 216/217; pass: 过 184/185.
+      if (index == 3) return {t.playButtonPictures[6], t.playButtonPictures[7]};
+      return {t.bidButtonPictures[2 * index], t.bidButtonPictures[2 * index + 1]};
     case ButtonFamily::CallLandlord:
       return {t.callPictures[8 + 2 * index], t.callPictures[9 + 2 * index]};
     case ButtonFamily::CallOption: {

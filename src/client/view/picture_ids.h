@@ -49,9 +49,8 @@ inline constexpr int kPhraseButtons = 390;     // 短语1 ×2, 短语2 ×2
 inline constexpr int kCounterCall = 394;       // 反 button ×2, 反 bubbles ×2
 
 // Form-design pictures.
-inline constexpr int kTableFelt = 1001;        // Pic2: the 1024 x 768 table
-inline constexpr int kTableFeltDark = 1002;    // pic3
-inline constexpr int kTableFeltBlue = 1003;    // pic4
+inline constexpr int kTableFelt = 1001;        // Pic2 and pic3: the green table, 1024 x 768
+inline constexpr int kTableFeltBlue = 1003;    // pic4: the blue table
 inline constexpr int kTopBar = 1004;           // imgDinglan, 1024 x 96
 inline constexpr int kBottomBar = 1005;        // imgDilan, 1024 x 117
 inline constexpr int kClock = 1006;            // Time_Img, 81 x 38
@@ -100,8 +99,8 @@ inline constexpr int kCounterButton = 1053;     // btnCounter: 记牌, panel hid
 inline constexpr int kCounterButtonOn = 1054;   // btnCounter while the panel shows
 inline constexpr int kCounterPanel = 1055;      // imgCounter, 376 x 52
 
-inline constexpr std::array<int, 44> kFormPictures{
-    kTableFelt, kTableFeltDark, kTableFeltBlue, kTopBar, kBottomBar, kClock,
+inline constexpr std::array<int, 43> kFormPictures{
+    kTableFelt, kTableFeltBlue, kTopBar, kBottomBar, kClock,
     kBaseScorePlate, kMultiplierPlate, kWildPanel, kWildFrame, kLandlordIcon,
     kCaptionStrip, kChatHistoryButton, kAdPlace1, kAdPlace2, kWindowIcon,
     kFrameTopLeft, kFrameTop, kFrameTopRight, kFrameLeft, kFrameRight,

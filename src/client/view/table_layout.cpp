@@ -1,6 +1,7 @@
 #include "client/view/table_layout.h"
 
 #include <cmath>
+#include <utility>
 
 #include "client/view/ad_panes.h"
 #include "client/view/picture_ids.h"
@@ -246,14 +247,23 @@ TableGeometry FitWindowToScreen(Scene& scene, ScreenSize screen) {
   main.height = g.windowHeight;
   if (g.framed()) WindowFrameLayout(scene, g);
 
-  // The table surface: the felt picture scaled into Pic1.
+  // The table backgrounds of the form: Pic2 the table as designed, pic3 and
+  // pic4 the two colours the settings dialog offers (pic3 green, the one a
+  // client starts with, pic4 blue). They are never shown themselves.
+  for (auto [name, picture] : {std::pair{"Pic2", pictures::kTableFelt}, std::pair{"pic3", pictures::kTableFelt},
+                               std::pair{"pic4", pictures::kTableFeltBlue}}) {
+    Control& background = scene.main(name);
+    background.kind = ControlKind::Image;
+    Picture(background, picture, false);
+  }
+  // The table surface: the start-up felt scaled into Pic1.
   Control& table = scene.main(kTable);
   table.kind = ControlKind::Image;
   table.left = g.tableLeft;
   table.top = g.tableTop;
   table.width = g.tableWidth;
   table.height = g.tableHeight;
-  Picture(table, pictures::kTableFelt, true, true);
+  Picture(table, scene.main("pic3").pictureId, true, true);
 
   // The bars: full width, design height times the scale, stretched.
   const double barWidth = g.layoutScale < 1 ? 800 : g.tableWidth;
