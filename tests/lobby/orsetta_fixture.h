@@ -195,6 +195,10 @@ class Orsetta : public ::testing::Test {
 
   // A table client that appends its argument count, arguments and lobby
   // socket to the record, and then either ends or stays like a real one.
+  // Each start of the fake velmora appends this many lines to recordPath():
+  // the argument count, the first argument, the lobby socket, then the next three arguments.
+  static constexpr int kLinesPerLaunch = 6;
+
   QString WriteFakeVelmora(bool stays = false) {
     const QString path = dir_.filePath(QStringLiteral("velmora"));
     QFile script(path);

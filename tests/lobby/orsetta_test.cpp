@@ -122,7 +122,7 @@ TEST_F(Orsetta, AfterTheTableLeftStartReplacesTheIdleClientWithAFreshSeat) {
   window_.SetAccount(QStringLiteral("carol"));
   auto launches = [this] {
     QFile record(recordPath());
-    return record.open(QIODevice::ReadOnly) ? record.readAll().count('\n') / 3 : 0;
+    return record.open(QIODevice::ReadOnly) ? record.readAll().count('\n') / kLinesPerLaunch : 0;
   };
 
   window_.Start();
