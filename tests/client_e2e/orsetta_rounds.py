@@ -27,16 +27,17 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import real_programs as rp  # noqa: E402
+from relay import FakeLobby  # noqa: E402
 from orsetta_choice import click, shoot, start_orsetta, wait_for, window, x  # noqa: E402
 
 # Within orsetta's window: the tabs, the first row of a page's list, and the
 # buttons under the rounds list and above the leaderboard.
 TABS = {"tables": (40, 31), "rounds": (112, 31), "leaderboard": (200, 31)}
 FIRST_ROW = (107, 80)
-REPLAY = (566, 528)
-SAVE = (660, 528)
-BY_WINS = (150, 70)
-DAYS = (330, 70)
+REPLAY = (570, 486)
+SAVE = (656, 486)
+BY_WINS = (147, 64)
+DAYS = (644, 64)
 ROUNDS = 3
 
 
@@ -49,8 +50,9 @@ def post(api, path, body):
 
 def play_rounds(bin_dir, work, env, api, accounts):
     """Each account's velmora with auto-play until every one saw ROUNDS sheets."""
-    clients = []
+    clients, lobbies = [], []
     for account, password in accounts.items():
+        lobbies.append(FakeLobby(os.path.join(work, account + ".link")))
         folder = os.path.join(work, account + "-table")
         os.makedirs(folder)
         line = rp.launch_line(account, rp.seat(api, account, password))
@@ -65,6 +67,8 @@ def play_rounds(bin_dir, work, env, api, accounts):
 
     done = wait_for(lambda: all(sheets(f) >= ROUNDS for f, _ in clients), 120)
     rp.stop_all([p for _, p in clients])
+    for lobby in lobbies:
+        lobby.close()
     return done
 
 
