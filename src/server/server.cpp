@@ -276,11 +276,10 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
     tables_[link.tableIndex]->onPacket(link.seat, p);
     return;
   }
-  // A play's relay: the table's sends post the sockets' writes, and this
-  // runs after them, once the relay has been handed to the sockets.
-  const auto readAt = std::chrono::steady_clock::now();
+  // A play's relay is timed only when the metrics are served.
+  const auto readAt = settings_.metricsEnabled ? RelayTimes::Clock::now() : RelayTimes::Clock::time_point{};
   tables_[link.tableIndex]->onPacket(link.seat, p);
-  asio::post(io_, [this, readAt] { loopMetrics_.relay.observe(std::chrono::steady_clock::now() - readAt); });
+  if (settings_.metricsEnabled) relayTimes_.relayed(readAt);
 }
 
 void Server::onLogin(Session& session, const wire::Packet& p) {

@@ -29,6 +29,7 @@
 #include "server/lobby_api/new_accounts.h"
 #include "server/lobby_api/worker_pool.h"
 #include "server/metrics/metrics.h"
+#include "server/metrics/relay_times.h"
 #include "server/net/login_packet.h"
 #include "server/store/passwords.h"
 #include "server/net/player_link.h"
@@ -251,6 +252,7 @@ class Server final : private TableHost {
   NewAccountLimits newAccounts_;
   // metrics/: counted on the loop, and by the HTTP workers.
   LoopMetrics loopMetrics_;
+  RelayTimes relayTimes_{io_, loopMetrics_.relay};
   SharedMetrics sharedMetrics_;
   std::once_flag decoyOnce_;
   std::string decoyHash_;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace asio {
 class io_context;
@@ -45,18 +47,55 @@ class ManualScheduler final : public Scheduler {
   std::unordered_map<TimerId, std::chrono::milliseconds> due_;
 };
 
+// The loop's timers on one asio timer: the tasks wait in a heap by due
+// time, and the asio timer is set for the earliest. Setting and cancelling a
+// clock (every turn of every table does both) costs a heap step and no
+// allocation once the heap and the slots have grown; a cancelled task's
+// heap entry stays until it comes due or the heap is swept.
 class AsioScheduler final : public Scheduler {
  public:
+  using Clock = std::chrono::steady_clock;
   explicit AsioScheduler(asio::io_context& io);
   ~AsioScheduler() override;
   TimerId after(std::chrono::milliseconds delay, Task task) override;
   void cancel(TimerId id) override;
 
+  // Tasks waiting, and heap entries (live or cancelled): for tests.
+  std::size_t pending() const { return live_; }
+  std::size_t heapEntries() const { return heap_.size(); }
+
  private:
-  struct Timers;
-  asio::io_context& io_;
-  std::unique_ptr<Timers> timers_;
-  TimerId nextId_ = 1;
+  struct Slot {
+    Task task;
+    std::uint32_t generation = 0;
+    bool live = false;
+  };
+  struct Entry {
+    Clock::time_point due;
+    std::uint64_t order;  // tasks due at the same time run in the order set
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due > b.due : a.order > b.order;
+    }
+  };
+  bool current(const Entry& e) const { return slots_[e.slot].live && slots_[e.slot].generation == e.generation; }
+  void arm();
+  void runDue();
+  void sweep();
+
+  struct Timer;
+  std::unique_ptr<Timer> timer_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::vector<Entry> heap_;
+  std::uint64_t nextOrder_ = 0;
+  std::size_t live_ = 0;
+  // When the asio timer is set to go off, if it is.
+  std::optional<Clock::time_point> armedFor_;
+  bool running_ = false;
 };
 
 }  // namespace velmora::server

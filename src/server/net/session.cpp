@@ -2,9 +2,46 @@
 
 #include <algorithm>
 
+#include "server/net/output_buffers.h"
 #include "server/net/packet_stream.h"
 
 namespace velmora::server {
+
+// The connections of one event loop that have output this turn, written by
+// one handler posted for the turn.
+class FlushList final : public asio::execution_context::service {
+ public:
+  using key_type = FlushList;
+  static inline asio::execution_context::id id;
+
+  explicit FlushList(asio::execution_context& context) : service(context) {}
+
+  void add(std::shared_ptr<Session> session, const asio::any_io_executor& executor) {
+    due_.push_back(std::move(session));
+    if (posted_) return;
+    posted_ = true;
+    asio::post(executor, [this] { flushDue(); });
+  }
+
+ private:
+  void shutdown() override {
+    due_.clear();
+    writing_.clear();
+  }
+
+  void flushDue() {
+    posted_ = false;
+    // A write may close its connection, and a close may bring others here:
+    // those wait for the next turn's list.
+    writing_.swap(due_);
+    for (auto& session : writing_) session->flush();
+    writing_.clear();  // keeps its room for the next turn
+  }
+
+  std::vector<std::shared_ptr<Session>> due_;
+  std::vector<std::shared_ptr<Session>> writing_;
+  bool posted_ = false;
+};
 
 Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, SessionLimits limits)
     : socket_(std::move(socket)),
@@ -13,6 +50,7 @@ Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Now now, Sessio
       now_(std::move(now)),
       lastHeard_(now_()),
       connectedAt_(lastHeard_) {
+  flushList_ = &asio::use_service<FlushList>(asio::query(socket_.get_executor(), asio::execution::context));
   std::error_code ec;
   auto endpoint = socket_.remote_endpoint(ec);
   address_ = ec ? "?" : endpoint.address().to_string();
@@ -96,8 +134,13 @@ void Session::send(const wire::Packet& packet) {
     close();
     return;
   }
-  queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+  append(packet);
   scheduleFlush();
+}
+
+void Session::append(const wire::Packet& packet) {
+  if (queued_.capacity() == 0) queued_ = OutputBuffers::local().take();
+  queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
 }
 
 void Session::sendReplay(const std::vector<wire::Packet>& packets) {
@@ -112,7 +155,7 @@ void Session::releasePaced() {
   const auto now = ReplayPacer::Clock::now();
   bool any = false;
   pacer_->release(now, [&](const wire::Packet& packet) {
-    queued_.insert(queued_.end(), packet.bytes.begin(), packet.bytes.end());
+    append(packet);
     any = true;
   });
   if (any) scheduleFlush();
@@ -130,33 +173,60 @@ void Session::scheduleFlush() {
   // While a write is in flight its completion picks the queue up; otherwise
   // the write waits for the end of this turn of the loop, so that everything
   // a table broadcasts in one action leaves together.
-  if (writing_ || flushPosted_) return;
-  flushPosted_ = true;
-  asio::post(socket_.get_executor(), [this, self = shared_from_this()] {
-    flushPosted_ = false;
-    flush();
-  });
+  if (writing_ || flushDue_) return;
+  flushDue_ = true;
+  flushList_->add(shared_from_this(), socket_.get_executor());
 }
 
 void Session::flush() {
+  flushDue_ = false;
   if (!open_ || writing_) return;
   if (queued_.empty()) {
     if (closeWhenSent_ && pacedPackets() == 0) close();
     return;
   }
+  // The socket never blocks: what its send buffer takes now goes at once,
+  // with no operation to allocate and no completion to wait for.
+  std::error_code ec;
+  std::size_t written = socket_.write_some(asio::buffer(queued_), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec = {};
+    written = 0;
+  }
+  if (ec) {
+    close();
+    return;
+  }
+  if (written == queued_.size()) {
+    OutputBuffers::local().give(std::move(queued_));
+    queued_ = {};
+    if (closeWhenSent_ && pacedPackets() == 0) close();
+    return;
+  }
+  // The client reads slower than we send: the rest waits for room.
   writing_ = true;
   inFlight_.swap(queued_);
-  queued_.clear();
-  asio::async_write(socket_, asio::buffer(inFlight_), [this, self = shared_from_this()](const std::error_code& ec,
-                                                                                        std::size_t) {
-    writing_ = false;
-    inFlight_.clear();
-    if (ec || !open_) {
-      close();
-      return;
-    }
-    flush();
-  });
+  asio::async_write(socket_, asio::buffer(inFlight_.data() + written, inFlight_.size() - written),
+                    [this, self = shared_from_this()](const std::error_code& ec, std::size_t) {
+                      writing_ = false;
+                      OutputBuffers::local().give(std::move(inFlight_));
+                      inFlight_ = {};
+                      if (ec || !open_) {
+                        close();
+                        return;
+                      }
+                      flush();
+                    });
+}
+
+void Session::giveBuffersBack() {
+  if (queued_.capacity() > 0) OutputBuffers::local().give(std::move(queued_));
+  queued_ = {};
+  // A write in flight still reads its buffer; its completion gives it back.
+  if (!writing_ && inFlight_.capacity() > 0) {
+    OutputBuffers::local().give(std::move(inFlight_));
+    inFlight_ = {};
+  }
 }
 
 void Session::closeAfterSending() {
@@ -173,8 +243,7 @@ void Session::close() {
   socket_.close(ignored);
   if (paceTimer_) paceTimer_->cancel();
   pacer_.reset();
-  queued_.clear();
-  queued_.shrink_to_fit();
+  giveBuffersBack();
   if (onClose_) {
     asio::post(socket_.get_executor(), [this, self = shared_from_this(), handler = std::move(onClose_)] {
       handler(*this);

@@ -8,7 +8,12 @@
 //   shuts the socket at once but hands the close handler to the loop, so a
 //   send that overflows the queue in the middle of a table's broadcast never
 //   re-enters that table.
-// - Packets queued during one turn of the loop leave in one write.
+// - Packets queued during one turn of the loop leave in one write: a
+//   connection that is sent something joins its loop's list of connections
+//   with output, and one handler a turn writes each of them, straight from
+//   the handler when the socket takes it all (the usual case), else with an
+//   asynchronous write of the rest. Its output buffer is lent by the loop's
+//   pool (output_buffers.h) and given back once written.
 // - A read takes everything the socket holds, into a buffer the whole loop
 //   shares; the packets in it are cut out and handled one after the other.
 #pragma once
@@ -77,9 +82,12 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void waitForBytes();
   void readAvailable();
+  void append(const wire::Packet& packet);
   void scheduleFlush();
   void flush();
   void releasePaced();
+  void giveBuffersBack();
+  friend class FlushList;
 
   asio::ip::tcp::socket socket_;
   std::uint64_t id_;
@@ -88,12 +96,13 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string peer_;
   std::string address_;
   PacketCutter incoming_;
-  // Bytes queued since the last write began, and the bytes of the write in
-  // flight; swapped, so their capacity is reused.
+  // Bytes queued since the last write, and the rest of a write the socket
+  // did not take at once (in flight); both lent by the loop's pool.
   std::vector<std::uint8_t> queued_;
   std::vector<std::uint8_t> inFlight_;
+  class FlushList* flushList_;
   bool writing_ = false;
-  bool flushPosted_ = false;
+  bool flushDue_ = false;
   bool closeWhenSent_ = false;
   bool open_ = true;
   Now now_;
