@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "alloc_counter.h"
+#include "server/metrics/relay_times.h"
 #include "server/table/table.h"
 
 namespace {
@@ -68,5 +70,28 @@ BENCHMARK(BM_BotOnlyRounds)
     ->ArgsProduct({{0, 4}, {0, 1, 2}})
     ->ArgNames({"wild_cards", "calling"})
     ->Unit(benchmark::kMicrosecond);
+
+// What the relay histogram costs a play when metrics are served: its two
+// clock readings and its count, for a turn of `range(0)` plays (the
+// handler posted once a turn included). Without --metrics none of it runs.
+void BM_RelayTimesPerPlay(benchmark::State& state) {
+  asio::io_context io;
+  Histogram relay;
+  RelayTimes times(io, relay);
+  const auto perTurn = state.range(0);
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = velmora::bench::AllocationCount();
+    for (std::int64_t k = 0; k < perTurn; ++k) times.relayed(RelayTimes::Clock::now());
+    io.poll();
+    io.restart();
+    allocations += velmora::bench::AllocationCount() - before;
+  }
+  state.SetItemsProcessed(state.iterations() * perTurn);
+  state.counters["allocations_per_play"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations() * perTurn);
+  benchmark::DoNotOptimize(relay.count());
+}
+BENCHMARK(BM_RelayTimesPerPlay)->ArgName("plays_per_turn")->Arg(1)->Arg(64);
 
 }  // namespace

@@ -272,6 +272,7 @@ void Server::onPacket(Session& session, const wire::Packet& p) {
   if (link.spectator && link.tableIndex >= 0 && command == toByte(Command::Chat))
     tables_[link.tableIndex]->onSpectatorChat(link.account, p);
   if (link.spectator || link.tableIndex < 0) return;
+  if (command == toByte(Command::Departure) && p.subCommand() == wire::kStartRequest) link.stream.endHandled();
   if (command != toByte(Command::Play)) {
     tables_[link.tableIndex]->onPacket(link.seat, p);
     return;
@@ -463,6 +464,7 @@ Session* Server::connectionOf(const PlayerLink& link) {
 wire::Packet Server::numberForLink(PlayerLink& link, const wire::Packet& packet) {
   wire::Packet numbered = packet;
   if (numbered.command() == toByte(Command::Deal)) link.stream.roundStarts();
+  if (numbered.command() == toByte(Command::Settlement)) link.stream.roundEnds();
   link.stream.stamp(numbered);
   return numbered;
 }

@@ -87,6 +87,36 @@ TEST(PacketStream, KeepsTheRoundsAClientCanStillBeInAndNoMoreThanItsLimit) {
   EXPECT_EQ(small.after(4)->size(), 0u);
 }
 
+TEST(PacketStream, DropsTheLastRoundOnceThePlayerAsksForTheNextDeal) {
+  PacketStream stream(0);
+  auto send = [&](std::uint8_t command) {
+    if (command == 1) stream.roundStarts();
+    if (command == 9) stream.roundEnds();
+    Packet p = numbered(command, 7);
+    stream.stamp(p);
+    return tagOf(p);
+  };
+  stream.endHandled();  // before any settlement: nothing goes
+  send(18);
+  send(1);
+  send(6);
+  EXPECT_EQ(stream.keptPackets(), 3u);
+  const auto settlement = send(9);
+  const auto chat = send(5);  // after the settlement: stays
+  stream.endHandled();
+  EXPECT_EQ(stream.keptPackets(), 1u);
+  EXPECT_FALSE(stream.after(static_cast<std::uint16_t>(settlement - 1))) << "a client that missed the settlement "
+                                                                            "did not ask for the next deal";
+  ASSERT_TRUE(stream.after(settlement));
+  EXPECT_EQ(stream.after(settlement)->size(), 1u);
+  EXPECT_EQ(stream.after(chat)->size(), 0u);
+  const auto deal = send(1);
+  send(6);
+  stream.endHandled();  // asked twice: the round in play stays
+  EXPECT_EQ(stream.after(settlement)->size(), 3u);
+  EXPECT_EQ(stream.after(deal)->size(), 1u);
+}
+
 TEST(PacketStream, KeepsAPlayRelayInAFewDozenBytes) {
   PacketStream stream(0);
   Packet relay = Packet::withCommand(6, 2);

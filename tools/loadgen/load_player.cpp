@@ -22,8 +22,29 @@ std::vector<CardValue> cardsAt(const Packet& p, std::size_t offset, int count) {
 
 }  // namespace
 
-LoadPlayer::LoadPlayer(asio::io_context& io, Totals& totals, bool plays)
-    : socket_(io), totals_(totals), plays_(plays) {}
+LoadPlayer::LoadPlayer(asio::io_context& io, Totals& totals, bool plays, ThinkTime think, std::uint32_t seed)
+    : socket_(io), totals_(totals), plays_(plays), think_(think), random_(seed + 1), thinkTimer_(io) {}
+
+void LoadPlayer::act(const Packet& packet, bool timed) {
+  if (think_.maxMs <= 0) {
+    send(packet);
+    if (timed) {
+      awaitingRelay_ = true;
+      playSentAt_ = Clock::now();
+    }
+    return;
+  }
+  const int ms = std::uniform_int_distribution<int>(think_.minMs, think_.maxMs)(random_);
+  thinkTimer_.expires_after(std::chrono::milliseconds(ms));
+  thinkTimer_.async_wait([self = shared_from_this(), packet, timed](const std::error_code& ec) {
+    if (ec || self->closed_) return;
+    self->send(packet);
+    if (timed) {
+      self->awaitingRelay_ = true;
+      self->playSentAt_ = Clock::now();
+    }
+  });
+}
 
 // As the server reads: wait until the socket holds bytes, then take all of
 // them in one call, so the generator costs one read per burst of packets.
@@ -104,6 +125,7 @@ void LoadPlayer::pressStart() {
 void LoadPlayer::close() {
   std::error_code ignored;
   socket_.close(ignored);
+  thinkTimer_.cancel();
   closed_ = true;
 }
 
@@ -138,13 +160,15 @@ void LoadPlayer::onPacket(const Packet& p) {
       } else if (p[15] != 0 && p[15] != 250 && (p[6] & 7) == mask_) {
         Packet take = Packet::withCommand(3, static_cast<std::uint8_t>(mask_));
         take.setSubCommand(16);
-        send(take);
+        act(take, false);
       }
       break;
     case 6:
       if (plays_) play(p);
       break;
     case 9:
+      thinkTimer_.cancel();  // nobody acts after the round's end
+      awaitingRelay_ = false;
       ++totals_.settlements;
       if (plays_) pressStart();
       break;
@@ -181,9 +205,7 @@ void LoadPlayer::play(const Packet& p) {
     view.hand = hand_;
     view.wild = wild_;
     view.last = last_;
-    send(server::playPacketFor(bots::ChoosePlay(view), mask_));
-    awaitingRelay_ = true;
-    playSentAt_ = Clock::now();
+    act(server::playPacketFor(bots::ChoosePlay(view), mask_), true);
   }
 }
 

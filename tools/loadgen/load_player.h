@@ -2,7 +2,9 @@
 // with one write at a time (queued packets wait their turn, never overlap),
 // and, when asked to play, an instant player: it presses start, takes the
 // landlord role when asked and answers every turn at once with the bots'
-// choice, timing how long the server takes to relay each of its plays.
+// choice, timing how long the server takes to relay each of its plays. With
+// a think time it acts a random time within it after its turn opens (the
+// calling answer and the play), as a person does.
 #pragma once
 
 #include <asio.hpp>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -34,9 +37,15 @@ struct Totals {
   std::vector<std::uint32_t> relayMicros;
 };
 
+// Milliseconds a player waits before it acts; 0..0 acts at once.
+struct ThinkTime {
+  int minMs = 0;
+  int maxMs = 0;
+};
+
 class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
  public:
-  LoadPlayer(asio::io_context& io, Totals& totals, bool plays);
+  LoadPlayer(asio::io_context& io, Totals& totals, bool plays, ThinkTime think = {}, std::uint32_t seed = 0);
   // A player seated again after its connection was cut presses start as
   // soon as it knows its seat.
   void startWhenSeated() { startWhenSeated_ = true; }
@@ -57,6 +66,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void writeNext();
   void onPacket(const wire::Packet& p);
   void play(const wire::Packet& relay);
+  // Sends the packet now, or after the think time.
+  void act(const wire::Packet& packet, bool timed);
 
   asio::ip::tcp::socket socket_;
   Totals& totals_;
@@ -76,6 +87,9 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   bool awaitingRelay_ = false;
   bool startWhenSeated_ = false;
   Clock::time_point playSentAt_;
+  ThinkTime think_;
+  std::minstd_rand random_;
+  asio::steady_timer thinkTimer_;
 };
 
 }  // namespace velmora::loadgen

@@ -1,6 +1,7 @@
 // velmora-loadgen --game PORT --api PORT [--connections N] [--seconds S]
 //                 [--server-pid PID] [--ready | --play] [--seat-threads T]
-//                 [--cut-ms MS]
+//                 [--cut-ms MS] [--think-ms MIN:MAX] [--first-account N]
+//                 [--go-file PATH] [--relay-out FILE]
 //
 // Seats N accounts through the lobby API (account loadI, password
 // "load-password-I"), logs each in on its own loopback connection and holds
@@ -12,6 +13,15 @@
 // logged-in connection is cut at random and its account seated again through
 // the lobby API on a new connection, as a player whose line dropped comes
 // back. Loopback only; a limit it cannot meet is an error, never a silent cap.
+//
+// An open loop: with --think-ms MIN:MAX each player acts a random time in
+// MIN..MAX milliseconds after its turn opens, as people do, so the load is
+// the tables' pace and not the server's. A load beyond one process's
+// descriptors runs as several generators (tools/loadgen/open_loop.sh): each
+// seats its own accounts from --first-account on, waits after its logins
+// until --go-file exists, so that all of them play over the same seconds,
+// and writes its relay times to --relay-out (4-byte microseconds) for the
+// figures of the whole load.
 #include <httplib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -55,6 +65,10 @@ struct Options {
   int serverPid = 0;
   int seatThreads = 4;
   int cutMs = 0;
+  int firstAccount = 0;
+  velmora::loadgen::ThinkTime think;
+  std::string goFile;
+  std::string relayOut;
   bool ready = false;
   bool play = false;
 };
@@ -71,6 +85,27 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
     std::string value = argv[++i];
+    if (key == "--go-file" || key == "--relay-out") {
+      (key == "--go-file" ? o.goFile : o.relayOut) = value;
+      continue;
+    }
+    if (key == "--think-ms") {
+      const auto colon = value.find(':');
+      int low = -1, high = -1;
+      if (colon != std::string::npos) {
+        auto a = std::from_chars(value.data(), value.data() + colon, low);
+        auto b = std::from_chars(value.data() + colon + 1, value.data() + value.size(), high);
+        if (a.ec != std::errc{} || a.ptr != value.data() + colon || b.ec != std::errc{} ||
+            b.ptr != value.data() + value.size())
+          low = high = -1;
+      }
+      if (low < 0 || high < low || high > 600'000) {
+        error = "--think-ms takes MIN:MAX milliseconds, 0 <= MIN <= MAX <= 600000: " + value;
+        return false;
+      }
+      o.think = {low, high};
+      continue;
+    }
     long n = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc{} || end != value.data() + value.size() || n < 0) {
@@ -89,6 +124,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     else if (key == "--server-pid") o.serverPid = static_cast<int>(n);
     else if (key == "--seat-threads" && within(1, 64)) o.seatThreads = static_cast<int>(n);
     else if (key == "--cut-ms" && within(10, 3'600'000)) o.cutMs = static_cast<int>(n);
+    else if (key == "--first-account" && within(0, 10'000'000)) o.firstAccount = static_cast<int>(n);
     else {
       if (error.empty()) error = "unknown option " + key;
       return false;
@@ -129,7 +165,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o, error)) {
     std::cerr << "velmora-loadgen: " << error << "\nusage: velmora-loadgen --game PORT --api PORT [--connections N<="
               << kMaxConnections << "] [--seconds S<=" << kMaxSeconds
-              << "] [--server-pid PID] [--ready | --play] [--seat-threads T] [--cut-ms MS]\n";
+              << "] [--server-pid PID] [--ready | --play] [--seat-threads T] [--cut-ms MS]"
+                 " [--think-ms MIN:MAX] [--first-account N] [--go-file PATH] [--relay-out FILE]\n";
     return 2;
   }
   raiseDescriptorLimit(o.connections);
@@ -164,7 +201,7 @@ int main(int argc, char** argv) {
         ++seatFailures;
         return;
       }
-      auto p = std::make_shared<LoadPlayer>(io, totals, o.play);
+      auto p = std::make_shared<LoadPlayer>(io, totals, o.play, o.think, static_cast<std::uint32_t>(i));
       if (startWhenSeated) p->startWhenSeated();
       std::error_code ec;
       p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
@@ -188,7 +225,7 @@ int main(int argc, char** argv) {
     seaters.emplace_back([&] {
       httplib::Client http("127.0.0.1", o.apiPort);
       http.set_read_timeout(30);
-      for (int i = next++; i < o.connections; i = next++) seat(http, i, false);
+      for (int k = next++; k < o.connections; k = next++) seat(http, o.firstAccount + k, false);
     });
   }
   std::thread loop([&] { io.run(); });
@@ -203,6 +240,10 @@ int main(int argc, char** argv) {
   };
   while (!settled() && Clock::now() - start < std::chrono::seconds(120)) std::this_thread::sleep_for(50ms);
 
+  if (!o.goFile.empty()) {
+    std::cout << "logged in; waiting for " << o.goFile << std::endl;
+    while (!std::ifstream(o.goFile)) std::this_thread::sleep_for(20ms);
+  }
   std::promise<void> began;
   ProcessSample loggedIn;
   double ownCpuAtStart = 0;
@@ -284,6 +325,12 @@ int main(int argc, char** argv) {
                 << " per second); plays relayed: " << micros.size() << ", relay ms p50 " << at(0.5) << " p99 "
                 << at(0.99) << " max " << at(1.0) << "\n";
     }
+    if (!o.relayOut.empty()) {
+      std::ofstream out(o.relayOut, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(totals.relayMicros.data()),
+                static_cast<std::streamsize>(totals.relayMicros.size() * sizeof(std::uint32_t)));
+    }
+    std::cout << "totals: settlements " << totals.settlements << " plays " << totals.relayMicros.size() << "\n";
     // The generator must cost clearly less than the server it measures,
     // else the figures are its own limit.
     std::cout << "load generator cpu while holding: " << 100.0 * ownCpu / o.seconds << "% of one core\n";

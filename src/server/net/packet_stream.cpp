@@ -42,6 +42,16 @@ void PacketStream::stamp(wire::Packet& packet) {
 void PacketStream::roundStarts() {
   if (roundStart_) dropFront(*roundStart_);
   roundStart_ = count_;
+  // A long round (a chatty table) grew the buffer: give most of it back.
+  if (bytes_.capacity() > 4 * bytes_.size() + 4096) bytes_.shrink_to_fit();
+}
+
+void PacketStream::roundEnds() { roundEnd_ = count_; }
+
+void PacketStream::endHandled() {
+  if (!roundEnd_ || *roundEnd_ >= count_) return;
+  dropFront(*roundEnd_ + 1);
+  roundEnd_.reset();
 }
 
 std::size_t PacketStream::offsetOf(std::size_t index) const {
@@ -59,6 +69,12 @@ void PacketStream::dropFront(std::size_t packets) {
   firstTag_ = static_cast<std::uint16_t>(firstTag_ + packets);
   droppedAny_ = true;
   if (roundStart_) roundStart_ = *roundStart_ >= packets ? *roundStart_ - packets : 0;
+  if (roundEnd_) {
+    if (*roundEnd_ >= packets)
+      *roundEnd_ -= packets;
+    else
+      roundEnd_.reset();
+  }
 }
 
 std::optional<std::vector<wire::Packet>> PacketStream::after(std::uint16_t tag) const {

@@ -9,7 +9,10 @@
 //
 // A client only reconnects during a round, so it has handled that round's
 // deal (or is still in the round before): the stream keeps the packets since
-// the deal before the latest one, and at most maxPackets of them. Each is
+// the deal before the latest one, and at most maxPackets of them. A player
+// who asks for the next deal has handled the settlement of its last round,
+// so that settlement and everything before it go at once: a playing
+// player's stream holds little more than its current round. Each is
 // kept without its trailing zero bytes (its length first, two bytes), in one
 // buffer whose room is reused round after round.
 #pragma once
@@ -34,6 +37,11 @@ class PacketStream {
   // The next packet stamped starts a round (it is the deal): the packets
   // before the previous round's start are dropped.
   void roundStarts();
+  // The next packet stamped ends a round (the settlement).
+  void roundEnds();
+  // The player asked for the next deal, so it has handled the last round's
+  // end: the packets up to and including it are dropped.
+  void endHandled();
 
   // The kept packets after the one that carried `tag`, in order; nothing
   // when no packet with that tag is kept (or was ever sent).
@@ -54,6 +62,7 @@ class PacketStream {
   std::uint16_t nextTag_;
   bool droppedAny_ = false;
   std::optional<std::size_t> roundStart_;  // index of the latest round's first packet
+  std::optional<std::size_t> roundEnd_;    // index of the latest round's settlement
 };
 
 }  // namespace velmora::server

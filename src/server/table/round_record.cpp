@@ -25,70 +25,103 @@ std::string_view protocolName(CallingKind kind) {
 void RoundRecorder::begin(int table, CallingKind protocol, const std::array<RecordedSeat, 3>& seats,
                           const Deal& deal, std::int64_t startedAt) {
   active_ = true;
-  doc_ = RecordJson::object();
-  doc_["table"] = table;
-  doc_["protocol"] = protocolName(protocol);
-  doc_["started_at"] = startedAt;
-  doc_["settled_at"] = nullptr;
-  // The rank as velmora-rules takes it: 3..15, or 0 in a round without wild cards.
-  doc_["wild_rank"] = deal.wildRank;
-  doc_["wild_cards"] = cardList(deal.wildCards);
-  RecordJson seatList = RecordJson::array();
-  for (int seat = 0; seat < 3; ++seat) {
-    RecordJson s = RecordJson::object();
-    s["account"] = seats[seat].account;
-    s["nickname"] = seats[seat].nickname;
-    s["bot"] = seats[seat].bot;
-    s["hand"] = cardList(deal.hands[seat]);
-    seatList.push_back(std::move(s));
-  }
-  doc_["seats"] = std::move(seatList);
-  doc_["bottom"] = cardList(deal.bottom);
-  doc_["landlord"] = -1;
-  doc_["calls"] = RecordJson::array();
-  doc_["plays"] = RecordJson::array();
-  doc_["multiplier"] = 1;
-  doc_["base_score"] = 0;
+  table_ = table;
+  protocol_ = protocol;
+  startedAt_ = startedAt;
+  seats_ = seats;
+  deal_.hands = deal.hands;
+  deal_.bottom = deal.bottom;
+  deal_.wildRank = deal.wildRank;
+  deal_.wildRankValue = deal.wildRankValue;
+  deal_.wildCards.assign(deal.wildCards.begin(), deal.wildCards.end());
+  landlord_ = -1;
+  baseScore_ = 0;
+  calls_.clear();
+  plays_.clear();
+  cards_.clear();
 }
 
 void RoundRecorder::call(int seat, std::string_view kind, int value) {
   if (!active_) return;
-  doc_["calls"].push_back(RecordJson{{"seat", seat}, {"kind", kind}, {"value", value}});
+  Call c{seat, {}, value};
+  std::copy_n(kind.begin(), std::min(kind.size(), c.kind.size() - 1), c.kind.begin());
+  calls_.push_back(c);
 }
 
 void RoundRecorder::landlord(int seat, std::int64_t baseScore) {
   if (!active_) return;
-  doc_["landlord"] = seat;
-  doc_["base_score"] = baseScore;
+  landlord_ = seat;
+  baseScore_ = baseScore;
 }
 
 void RoundRecorder::play(int seat, cards::ComboType type, std::span<const cards::CardValue> played) {
   if (!active_) return;
-  RecordJson cardsAsDealt = RecordJson::array();
-  RecordJson wildAs = RecordJson::array();
-  for (auto card : played) {
-    cardsAsDealt.push_back(cards::WithoutStoodFor(card));
-    if (cards::IsWild(card)) wildAs.push_back(cards::StoodForOf(card));
-  }
-  doc_["plays"].push_back(RecordJson{
-      {"seat", seat}, {"cards", std::move(cardsAsDealt)}, {"type", cards::Code(type)}, {"wild_as", std::move(wildAs)}});
+  plays_.push_back({seat, static_cast<int>(cards::Code(type)), static_cast<std::uint32_t>(cards_.size()),
+                    static_cast<std::uint32_t>(played.size())});
+  cards_.insert(cards_.end(), played.begin(), played.end());
 }
 
 void RoundRecorder::pass(int seat) {
   if (!active_) return;
-  doc_["plays"].push_back(
-      RecordJson{{"seat", seat}, {"cards", RecordJson::array()}, {"type", 0}, {"wild_as", RecordJson::array()}});
+  plays_.push_back({seat, 0, static_cast<std::uint32_t>(cards_.size()), 0});
 }
 
-void RoundRecorder::note(std::string_view key, RecordJson value) {
-  if (active_) doc_[std::string(key)] = std::move(value);
+RecordJson RoundRecorder::document(std::int64_t endedAt, std::int64_t multiplier) const {
+  RecordJson doc = RecordJson::object();
+  doc["table"] = table_;
+  doc["protocol"] = protocolName(protocol_);
+  doc["started_at"] = startedAt_;
+  doc["settled_at"] = endedAt;
+  // The rank as velmora-rules takes it: 3..15, or 0 in a round without wild cards.
+  doc["wild_rank"] = deal_.wildRank;
+  doc["wild_cards"] = cardList(deal_.wildCards);
+  RecordJson seatList = RecordJson::array();
+  for (int seat = 0; seat < 3; ++seat) {
+    RecordJson s = RecordJson::object();
+    s["account"] = seats_[seat].account;
+    s["nickname"] = seats_[seat].nickname;
+    s["bot"] = seats_[seat].bot;
+    s["hand"] = cardList(deal_.hands[seat]);
+    seatList.push_back(std::move(s));
+  }
+  doc["seats"] = std::move(seatList);
+  doc["bottom"] = cardList(deal_.bottom);
+  doc["landlord"] = landlord_;
+  RecordJson calls = RecordJson::array();
+  for (const Call& c : calls_) {
+    RecordJson call = RecordJson::object();
+    call["seat"] = c.seat;
+    call["kind"] = std::string_view(c.kind.data());
+    call["value"] = c.value;
+    calls.push_back(std::move(call));
+  }
+  doc["calls"] = std::move(calls);
+  RecordJson plays = RecordJson::array();
+  for (const Play& p : plays_) {
+    RecordJson cardsAsDealt = RecordJson::array();
+    RecordJson wildAs = RecordJson::array();
+    for (std::uint32_t k = 0; k < p.count; ++k) {
+      const cards::CardValue card = cards_[p.from + k];
+      cardsAsDealt.push_back(cards::WithoutStoodFor(card));
+      if (cards::IsWild(card)) wildAs.push_back(cards::StoodForOf(card));
+    }
+    RecordJson play = RecordJson::object();
+    play["seat"] = p.seat;
+    play["cards"] = std::move(cardsAsDealt);
+    play["type"] = p.type;
+    play["wild_as"] = std::move(wildAs);
+    plays.push_back(std::move(play));
+  }
+  doc["plays"] = std::move(plays);
+  doc["multiplier"] = multiplier;
+  doc["base_score"] = baseScore_;
+  return doc;
 }
 
 RecordJson RoundRecorder::settled(std::int64_t settledAt, std::int64_t multiplier,
                                   const std::array<RecordedSettlement, 3>& seats, const RoundFacts& facts) {
   active_ = false;
-  doc_["settled_at"] = settledAt;
-  doc_["multiplier"] = multiplier;
+  RecordJson doc = document(settledAt, multiplier);
   RecordJson sheet = RecordJson::array();
   for (int seat = 0; seat < 3; ++seat) {
     const RecordedSettlement& s = seats[seat];
@@ -100,21 +133,21 @@ RecordJson RoundRecorder::settled(std::int64_t settledAt, std::int64_t multiplie
                                {"doubling", s.doublingCode},
                                {"level", s.level}});
   }
-  doc_["settlement"] = std::move(sheet);
-  doc_["spring"] = facts.spring;
-  doc_["anti_spring"] = facts.antiSpring;
-  doc_["blind_grab"] = facts.doubling.blindGrab;
-  doc_["soft_bombs"] = facts.softBombs;
-  doc_["hard_bombs"] = facts.hardBombs;
-  return std::move(doc_);
+  doc["settlement"] = std::move(sheet);
+  doc["spring"] = facts.spring;
+  doc["anti_spring"] = facts.antiSpring;
+  doc["blind_grab"] = facts.doubling.blindGrab;
+  doc["soft_bombs"] = facts.softBombs;
+  doc["hard_bombs"] = facts.hardBombs;
+  return doc;
 }
 
 RecordJson RoundRecorder::abandoned(std::int64_t endedAt, std::string_view why) {
   active_ = false;
-  doc_["settled_at"] = endedAt;
-  doc_["abandoned"] = true;
-  doc_["why"] = why;
-  return std::move(doc_);
+  RecordJson doc = document(endedAt, 1);
+  doc["abandoned"] = true;
+  doc["why"] = why;
+  return doc;
 }
 
 }  // namespace velmora::server

@@ -1,7 +1,10 @@
 // The record of one round as it was played: the deal, every calling answer,
 // every play and pass with its combination type and wild readings, and the
 // settlement. The table feeds it as the round goes; at the end it becomes
-// the JSON document the store keeps and `velmora --replay` plays.
+// the JSON document the store keeps and `velmora --replay` plays. While the
+// round runs it is kept as plain numbers in buffers whose room is reused
+// round after round: a play costs a few stores, and the document is built
+// once, at the end.
 //
 // Calls are written as {"seat", "kind", "value"}:
 //   call  value 1 took the landlord role, 0 gave up
@@ -16,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -57,7 +61,6 @@ class RoundRecorder {
   // `played` as judged: wild cards carry the rank they stand for.
   void play(int seat, cards::ComboType type, std::span<const cards::CardValue> played);
   void pass(int seat);
-  void note(std::string_view key, RecordJson value);
 
   // The finished documents; each ends the record (active() turns false).
   RecordJson settled(std::int64_t settledAt, std::int64_t multiplier,
@@ -65,8 +68,31 @@ class RoundRecorder {
   RecordJson abandoned(std::int64_t endedAt, std::string_view why);
 
  private:
-  RecordJson doc_;
+  struct Call {
+    int seat;
+    std::array<char, 8> kind;  // "call", "bid", "grab", "take", "dao", "la", "wo", "lei"
+    int value;
+  };
+  struct Play {
+    int seat;
+    int type;           // the combination's code; 0 for a pass
+    std::uint32_t from;  // its cards in cards_
+    std::uint32_t count;
+  };
+  // The document up to its end: what begin() and the round recorded.
+  RecordJson document(std::int64_t endedAt, std::int64_t multiplier) const;
+
   bool active_ = false;
+  int table_ = 0;
+  CallingKind protocol_ = CallingKind::CallLandlord;
+  std::int64_t startedAt_ = 0;
+  std::array<RecordedSeat, 3> seats_;
+  Deal deal_;
+  int landlord_ = -1;
+  std::int64_t baseScore_ = 0;
+  std::vector<Call> calls_;
+  std::vector<Play> plays_;
+  std::vector<cards::CardValue> cards_;
 };
 
 }  // namespace velmora::server

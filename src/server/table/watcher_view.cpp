@@ -43,17 +43,17 @@ void RoundSoFar::note(int seat, const wire::Packet& sentToSeat) {
     kept.overflowed = false;
   }
   if (!kept.dealt || kept.overflowed || command == toByte(Command::SeatInfo)) return;
-  if (kept.packets.size() == kMaxKept) {
+  if (kept.packets.count() == kMaxKept) {
     kept.overflowed = true;
     kept.packets.clear();
     return;
   }
-  kept.packets.push_back(sentToSeat);
+  kept.packets.push(sentToSeat);
 }
 
-std::span<const wire::Packet> RoundSoFar::of(int seat) const {
+std::vector<wire::Packet> RoundSoFar::of(int seat) const {
   if (seat < 0 || seat > 2 || seats_[seat].overflowed) return {};
-  return seats_[seat].packets;
+  return seats_[seat].packets.unpack();
 }
 
 }  // namespace velmora::server

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/card.h"
+#include "server/net/trimmed_packets.h"
 #include "wire/packet.h"
 
 namespace velmora::server {
@@ -29,18 +30,20 @@ std::optional<wire::Packet> spectatorCopy(const wire::Packet& sentToSeat);
 // packets kept as the seat got them; spectatorCopy applies on the way out).
 // Seat packets are left out: the spectator is sent the seats afresh. A round
 // that ran past kMaxKept packets is not replayed at all (its spectator
-// follows from the next deal), which bounds the memory of a table.
+// follows from the next deal), which bounds the memory of a table. The
+// packets are kept trimmed (trimmed_packets.h): whole, a table's round so far
+// would cost three times its players' own kept streams.
 class RoundSoFar {
  public:
   static constexpr std::size_t kMaxKept = 400;
 
   void note(int seat, const wire::Packet& sentToSeat);
   // Empty when nothing of the current round can be replayed.
-  std::span<const wire::Packet> of(int seat) const;
+  std::vector<wire::Packet> of(int seat) const;
 
  private:
   struct Kept {
-    std::vector<wire::Packet> packets;
+    TrimmedPackets packets;
     bool dealt = false;
     bool overflowed = false;
   };

@@ -1,0 +1,33 @@
+// Packets kept without their trailing zero bytes: each is its length (two
+// bytes) and its bytes up to the last one that is not zero, one after the
+// other in a single buffer. A relayed play is a few dozen bytes of its 272,
+// so a round's packets cost a few kilobytes instead of tens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "wire/packet.h"
+
+namespace velmora::server {
+
+// Bytes 0..n-1 hold every byte of the packet that is not zero.
+std::size_t trimmedLength(const wire::Packet& packet);
+
+class TrimmedPackets {
+ public:
+  void push(const wire::Packet& packet);
+  // Drops every packet; the buffer keeps its room for the next ones.
+  void clear();
+  std::size_t count() const { return count_; }
+  std::size_t bytes() const { return bytes_.size(); }
+  // The packets as they were pushed, whole again.
+  std::vector<wire::Packet> unpack() const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace velmora::server
