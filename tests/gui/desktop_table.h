@@ -3,6 +3,7 @@
 // outside, and the colour tests the screenshots are checked with.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -53,8 +54,7 @@ inline const QString kWatcherLine = QStringLiteral("eve$code123$127.0.0.1$%1$桌
 class DesktopTable {
  public:
   bool start(int width, int height, const QString& launchLine = kPlayerLine) {
-    if (!x_.start(width, height)) return fail("Xvfb did not start");
-    if (!wm_.start(x_.display())) return fail("the window manager did not come up: " + wm_.output().toStdString());
+    if (!startDesktop(width, height)) return false;
     if (!folder_.isValid() || !lobby_.listen(folder_.filePath("lobby")) || !server.listen())
       return fail("the fake lobby or server did not listen");
     env = QProcessEnvironment::systemEnvironment();
@@ -106,6 +106,22 @@ class DesktopTable {
   QProcessEnvironment env;
 
  private:
+  // Now and then, with many displays starting at once on a loaded machine,
+  // the window manager cannot open a display Xvfb has just announced; a fresh
+  // display a moment later comes up.
+  bool startDesktop(int width, int height) {
+    for (int attempt = 1;; ++attempt) {
+      if (!x_.start(width, height)) return fail("Xvfb did not start");
+      if (wm_.start(x_.display())) return true;
+      const std::string said = wm_.output().toStdString();
+      wm_.stop();
+      x_.stop();
+      if (attempt == 3) return fail("the window manager did not come up: " + said);
+      std::fprintf(stderr, "the window manager did not come up (%s); a fresh display\n", said.c_str());
+      QThread::msleep(500);
+    }
+  }
+
   Xvfb x_;
   WindowManager wm_;
   QTemporaryDir folder_;

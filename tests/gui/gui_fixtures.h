@@ -64,7 +64,8 @@ class Xvfb {
     display_ = QStringLiteral(":%1").arg(display);
     return true;
   }
-  ~Xvfb() {
+  ~Xvfb() { stop(); }
+  void stop() {
     if (process_ && process_->state() == QProcess::Running) {
       process_->terminate();
       if (!process_->waitForFinished(2000)) process_->kill();
@@ -250,7 +251,8 @@ class WindowManager {
   QByteArray output() const {
     return process_ ? process_->readAllStandardError() + process_->readAllStandardOutput() : QByteArray();
   }
-  ~WindowManager() {
+  ~WindowManager() { stop(); }
+  void stop() {
     if (process_ && process_->state() == QProcess::Running) {
       process_->terminate();
       if (!process_->waitForFinished(2000)) process_->kill();
