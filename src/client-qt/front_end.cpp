@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "advert_fetcher.h"
+#include "port_set.h"
 #include "dialog_windows.h"
 #include "lobby_link.h"
 #include "qt_ports.h"
@@ -16,33 +17,10 @@
 
 namespace velmora::client::qt {
 
-struct PortSet {
-  explicit PortSet(FrontEnd& front)
-      : socket(front),
-        timers(front),
-        events(front),
-        lobby([&front](std::uint32_t message) { front.deliver([message](TableClient& c) { c.onLobbyMessage(message); }); }),
-        sound(ShippedProgramFolder()),
-        files(ProgramFolder()),
-        window(front, files.folder()) {}
-  SocketPortQt socket;
-  TimerPortQt timers;
-  EventLoopPortQt events;
-  LobbyLink lobby;
-  QtSoundPort sound;
-  FilesPortQt files;
-  WindowServices window;
-  ClockPortQt clock;
-  RandomPortQt random;
-  EndPortQt end;
-
-  Ports ports() { return Ports{socket, timers, events, lobby, sound, window, files, clock, random, end}; }
-};
-
 FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine)), painter_(pictures_) {
   adverts_ = std::make_unique<AdvertFetcher>(*this);
   painter_.setAdvertSource([this](int pane) { return adverts_->view(pane); });
-  ports_ = std::make_unique<PortSet>(*this);
+  ports_ = std::make_unique<PortSet>(*this, ShippedProgramFolder(), ProgramFolder());
   ClientConfig config;
   config.packetLog = qgetenv("VELMORA_PACKET_LOG") == "1";
   config.autoPlay = qgetenv("VELMORA_AUTOPLAY") == "1";
@@ -60,7 +38,8 @@ FrontEnd::FrontEnd(std::string commandLine) : commandLine_(std::move(commandLine
 FrontEnd::~FrontEnd() { dialogs_.reset(); }
 
 void FrontEnd::deliver(const std::function<void(TableClient&)>& event, std::string_view coalesce) {
-  if (!client_ || client_->ended()) return;
+  TableClient* client = core();
+  if (!client || client->ended()) return;
   if (paused_) {
     const bool queued = !coalesce.empty() && std::any_of(deferred_.begin(), deferred_.end(), [&](const Deferred& d) {
       return d.coalesce == coalesce;
@@ -68,13 +47,13 @@ void FrontEnd::deliver(const std::function<void(TableClient&)>& event, std::stri
     if (!queued) deferred_.push_back({event, std::string(coalesce)});
     return;
   }
-  event(*client_);
+  event(*client);
   syncWindows();
 }
 
 void FrontEnd::syncWindows() {
-  if (!window_ || !client_) return;
-  const Scene& scene = client_->scene();
+  if (!window_ || !core()) return;
+  const Scene& scene = core()->scene();
   window_->sync();
   const Form* main = scene.findForm("MainForm");
   // Dialogs stand on the table window where it really is, which is not
@@ -111,6 +90,13 @@ void FrontEnd::runDeferred() {
 }
 
 int FrontEnd::run() {
+  if (replayOptions_) {
+    QTimer::singleShot(0, [this] { startReplay(); });
+    const int status = QApplication::exec();
+    std::fprintf(stderr, "velmora: end: the table window was closed\n");
+    std::fflush(stderr);
+    return status;
+  }
   QTimer::singleShot(0, [this] { deliver([this](TableClient& c) { c.load(commandLine_); }); });
   const int status = QApplication::exec();
   std::fprintf(stderr, "velmora: end: the table window was closed\n");

@@ -2,6 +2,7 @@
 // launch command line the lobby built.
 #include <QApplication>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +24,18 @@ int main(int argc, char** argv) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, EndOnSignal);
   QApplication app(argc, argv);
   app.setApplicationName("velmora");
+  // A replay: `velmora --replay FILE [--seat N] [--speed N] [--quit-at-end]`.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (arguments.contains("--replay")) {
+    auto options = velmora::client::qt::ParseReplayOptions(arguments);
+    if (auto* problem = std::get_if<std::string>(&options)) {
+      std::fprintf(stderr, "velmora: %s\nvelmora: end: bad replay options\n", problem->c_str());
+      return 2;
+    }
+    velmora::client::qt::FrontEnd front(std::get<velmora::client::qt::ReplayOptions>(std::move(options)));
+    return front.run();
+  }
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
