@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.receiveBytes(in.Take(in.Byte()));
         break;
       case 5:  // up to a minute: clocks run out, waits time out
-        c.fake.advance(in.Byte() * 250);
+        c.wait(in.Byte() * 250);
         break;
       case 6:
         c.fake.lobbySends(NextLobbyMessage(in));
         break;
       case 7:
         c.fake.socket.dropConnection();
-        c.fake.advance(in.Byte() * 100);
+        c.wait(in.Byte() * 100);
         break;
       case 8:
       case 9:

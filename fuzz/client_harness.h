@@ -2,6 +2,7 @@
 // as the server, the lobby and the player would drive it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <new>
@@ -85,6 +86,16 @@ class ClientUnderFuzz {
     fake.advance(50);
   }
 
+  // A long wait of the input's choosing. Table time is what an input costs
+  // (every 50 ms is a tick of the pump), so one input gets a minute and a
+  // half of long waits in all: enough for any clock, wait or time-out of the
+  // client to run out, without a long input spending its run ticking.
+  void wait(std::int64_t ms) {
+    const std::int64_t step = std::min(ms, waitBudgetMs_);
+    waitBudgetMs_ -= step;
+    fake.advance(step);
+  }
+
   // A click of the player on one of the table's game controls.
   void click(FuzzInput& in) {
     struct Target {
@@ -117,6 +128,7 @@ class ClientUnderFuzz {
   alignas(client::TableClient) static inline std::byte storage[sizeof(client::TableClient)];
   static inline bool storageInUse = false;
   client::TableClient* client_ = nullptr;
+  std::int64_t waitBudgetMs_ = 90'000;
 };
 
 }  // namespace velmora::fuzzing

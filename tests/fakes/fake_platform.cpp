@@ -18,9 +18,17 @@ std::uint32_t FakeRandom::below(std::uint32_t bound) {
 
 // ---- timers ------------------------------------------------------------------
 
+// Every pump tick looks its timer up twice: compared by hand, the names cost
+// no call into the (sanitizers' intercepted) memcmp.
 const FakeTimers::Timer* FakeTimers::find(std::string_view name) const {
-  for (const Named& n : timers)
-    if (n.name == name) return &n.timer;
+  for (const Named& n : timers) {
+    if (n.name.size() != name.size()) continue;
+    const char* a = n.name.data();
+    const char* b = name.data();
+    const char* end = b + name.size();
+    while (b != end && *a == *b) ++a, ++b;
+    if (b == end) return &n.timer;
+  }
   return nullptr;
 }
 

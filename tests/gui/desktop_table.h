@@ -86,6 +86,7 @@ class DesktopTable {
   void click(QPoint at) {
     x({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   }
+  void move(QPoint at) { x({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())}); }
   void rightClick(QPoint at) {
     x({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
   }

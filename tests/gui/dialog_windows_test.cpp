@@ -142,4 +142,35 @@ TEST(DialogWindows, DialogsOpenAndCloseAndTheTitleStripMovesTheTable) {
   ASSERT_TRUE(GrabScreen(t.env, Shot("dialog-exit-after-move")));
 }
 
+// The table colour toggle of the sound settings: the felt turns blue, and
+// back to exactly the felt the table started with.
+TEST(DialogWindows, TheTableColourTurnsBlueAndBackToTheStartingFelt) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox or the X tools are missing";
+  DesktopTable t;
+  ASSERT_TRUE(t.start(1280, 1024)) << t.failure;
+  const std::optional<XWindow> table = t.table();
+  ASSERT_TRUE(table.has_value());
+  const QRect felt(table->geometry.topLeft() + QPoint(120, 160), QSize(500, 300));
+  t.click(RowButton(table->geometry.topLeft(), 3));
+  ASSERT_TRUE(t.waitForDialog("音效设置", true));
+  const QPoint colourToggle = t.dialog("音效设置")->geometry.topLeft() + QPoint(140 + 32, 30 + 3 * 32 + 15);
+  WaitFor([] { return false; }, 200);
+  ASSERT_TRUE(GrabScreen(t.env, Shot("colour-0-start")));
+  const QImage start(Shot("colour-0-start"));
+
+  t.click(colourToggle);
+  WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(GrabScreen(t.env, Shot("colour-1-blue")));
+  const QImage blue(Shot("colour-1-blue"));
+  EXPECT_GT(ChangedShare(start, blue, felt), 0.9) << "the felt did not change";
+  const QRgb middle = blue.pixel(felt.center());
+  EXPECT_GT(qBlue(middle), qGreen(middle)) << "the felt is not blue";
+
+  t.click(colourToggle);
+  WaitFor([] { return false; }, 300);
+  ASSERT_TRUE(GrabScreen(t.env, Shot("colour-2-green-again")));
+  EXPECT_LT(ChangedShare(start, QImage(Shot("colour-2-green-again")), felt), 0.01)
+      << "switched back, the felt is not the one the table started with";
+}
+
 }  // namespace

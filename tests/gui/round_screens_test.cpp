@@ -245,7 +245,16 @@ TEST_F(RoundScreens, ScoreBidding) {
   send(packets::Command4(2, 0, 0));
   expectChanged("bid-1-buttons-clock-bubble",
                 {{"the bid buttons", QRect(432, 472, 190, 36)}, {"bob's bubble", kLeftBubble}, {"the clock", kOwnClock}});
-  table.click(QPoint(360 + 2 * 72 + 30, 490));  // 30
+  // Under the pointer the 30 button shows its second picture, and only it changes.
+  const QRect thirty(350 + 2 * 72 + 2, 472, 56, 36), twenty(350 + 72 + 2, 472, 56, 36);
+  table.move(QPoint(350 + 2 * 72 + 30, 490));
+  expectChanged("bid-1b-pointer-over-30", {{"the 30 button", thirty}}, 0.05);
+  table.move(QPoint(500, 300));
+  const QImage away = shoot("bid-1c-pointer-away");
+  EXPECT_GT(ChangedShare(previous_, away, thirty), 0.05) << "the 30 button kept its second picture";
+  EXPECT_LT(ChangedShare(previous_, away, twenty), 0.01);
+  previous_ = away;
+  table.click(QPoint(350 + 2 * 72 + 30, 490));  // 30
   const std::vector<QByteArray> bids = answers(3);
   ASSERT_EQ(bids.size(), 1u);
   EXPECT_EQ(bids[0][11], 30);

@@ -85,11 +85,20 @@ class Scene {
   std::uint64_t zCounter() const { return zCounter_; }
 
  private:
-  using Key = std::tuple<std::string, std::string, int>;
+  // Handlers look controls up by name all the time, so the index is a hash
+  // table: one hash of the name and a single comparison of the names found
+  // under it, instead of a dozen string comparisons down a tree.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t control = 0;  // position in controls_ + 1; 0: empty
+  };
+  // The slot holding the control, or the empty slot where it belongs.
+  std::size_t probe(std::uint64_t hash, std::string_view form, std::string_view name, int index) const;
+  void grow();
+
   std::deque<Control> controls_;
-  std::map<Key, std::size_t, std::less<>> index_;
-  std::deque<Form> forms_;
-  std::map<std::string, std::size_t, std::less<>> formIndex_;
+  std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
+  std::deque<Form> forms_;   // a dozen forms: looked up in order
   std::uint64_t zCounter_ = 0;
 };
 
