@@ -59,6 +59,7 @@ void LoadPlayer::waitForBytes() {
     if (ec) {
       if (!self->closed_) ++self->totals_.closed;
       self->closed_ = true;
+      self->loginSettled();
       return;
     }
     self->readAvailable();
@@ -76,6 +77,7 @@ void LoadPlayer::readAvailable() {
   if (ec) {
     if (!closed_) ++totals_.closed;
     closed_ = true;
+    loginSettled();
     return;
   }
   totals_.packets += static_cast<long>(incoming_.feed(buffer.first(n), [this](const Packet& p) {
@@ -116,6 +118,13 @@ void LoadPlayer::writeNext() {
                     });
 }
 
+void LoadPlayer::loginSettled() {
+  if (!loginSettled_) return;
+  auto settled = std::move(loginSettled_);
+  loginSettled_ = nullptr;
+  settled();
+}
+
 void LoadPlayer::pressStart() {
   Packet start = Packet::withCommand(16, static_cast<std::uint8_t>(mask_));
   start.setSubCommand(1);
@@ -132,6 +141,7 @@ void LoadPlayer::close() {
 void LoadPlayer::onPacket(const Packet& p) {
   switch (p.command()) {
     case 18:
+      loginSettled();
       if (p.subCommand() == 1) {
         loggedIn_ = true;
         ++totals_.accepted;

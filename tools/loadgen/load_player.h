@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -49,6 +50,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   // A player seated again after its connection was cut presses start as
   // soon as it knows its seat.
   void startWhenSeated() { startWhenSeated_ = true; }
+  // Runs once, when the login is answered or the connection closes before.
+  void onLoginSettled(std::function<void()> settled) { loginSettled_ = std::move(settled); }
 
   asio::ip::tcp::socket& socket() { return socket_; }
   void startReading();
@@ -68,6 +71,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void play(const wire::Packet& relay);
   // Sends the packet now, or after the think time.
   void act(const wire::Packet& packet, bool timed);
+  void loginSettled();
 
   asio::ip::tcp::socket socket_;
   Totals& totals_;
@@ -87,6 +91,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   bool awaitingRelay_ = false;
   bool startWhenSeated_ = false;
   Clock::time_point playSentAt_;
+  std::function<void()> loginSettled_;
   ThinkTime think_;
   std::minstd_rand random_;
   asio::steady_timer thinkTimer_;

@@ -1,7 +1,7 @@
 // velmora-loadgen --game PORT --api PORT [--connections N] [--seconds S]
 //                 [--server-pid PID] [--ready | --play] [--seat-threads T]
 //                 [--cut-ms MS] [--think-ms MIN:MAX] [--first-account N]
-//                 [--go-file PATH] [--relay-out FILE]
+//                 [--go-file PATH] [--relay-out FILE] [--logins-in-flight N]
 //
 // Seats N accounts through the lobby API (account loadI, password
 // "load-password-I"), logs each in on its own loopback connection and holds
@@ -30,6 +30,8 @@
 #include <atomic>
 #include <future>
 #include <charconv>
+#include <deque>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <iostream>
@@ -66,6 +68,7 @@ struct Options {
   int seatThreads = 4;
   int cutMs = 0;
   int firstAccount = 0;
+  int loginsInFlight = 12;
   velmora::loadgen::ThinkTime think;
   std::string goFile;
   std::string relayOut;
@@ -125,6 +128,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     else if (key == "--seat-threads" && within(1, 64)) o.seatThreads = static_cast<int>(n);
     else if (key == "--cut-ms" && within(10, 3'600'000)) o.cutMs = static_cast<int>(n);
     else if (key == "--first-account" && within(0, 10'000'000)) o.firstAccount = static_cast<int>(n);
+    else if (key == "--logins-in-flight" && within(1, 1000)) o.loginsInFlight = static_cast<int>(n);
     else {
       if (error.empty()) error = "unknown option " + key;
       return false;
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-loadgen: " << error << "\nusage: velmora-loadgen --game PORT --api PORT [--connections N<="
               << kMaxConnections << "] [--seconds S<=" << kMaxSeconds
               << "] [--server-pid PID] [--ready | --play] [--seat-threads T] [--cut-ms MS]"
-                 " [--think-ms MIN:MAX] [--first-account N] [--go-file PATH] [--relay-out FILE]\n";
+                 " [--think-ms MIN:MAX] [--first-account N] [--go-file PATH] [--relay-out FILE]"
+                 " [--logins-in-flight N]\n";
     return 2;
   }
   raiseDescriptorLimit(o.connections);
@@ -179,6 +184,21 @@ int main(int argc, char** argv) {
   std::vector<std::shared_ptr<LoadPlayer>> players;
   std::vector<int> accountOf;  // the account index of each player
   int seatFailures = 0, connectFailures = 0;
+
+  // Logins waiting for their turn: the server closes the oldest of more
+  // than 16 connections from one address that have not logged in yet (and
+  // a login waits for the database), so only --logins-in-flight are under
+  // way at once (generators sharing the address share the 16).
+  std::deque<std::function<void()>> waitingLogins;
+  int loginsInFlight = 0;
+  std::function<void(int, const std::string&, const std::string&, bool)> login;
+  auto startLogins = [&] {
+    while (loginsInFlight < o.loginsInFlight && !waitingLogins.empty()) {
+      auto next = std::move(waitingLogins.front());
+      waitingLogins.pop_front();
+      next();
+    }
+  };
 
   // Seats account i through the lobby API (on the calling thread, which
   // waits for the server's password check) and logs it in on the loop as
@@ -201,22 +221,31 @@ int main(int argc, char** argv) {
         ++seatFailures;
         return;
       }
-      auto p = std::make_shared<LoadPlayer>(io, totals, o.play, o.think, static_cast<std::uint32_t>(i));
-      if (startWhenSeated) p->startWhenSeated();
-      std::error_code ec;
-      p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
-      if (ec) {
-        ++connectFailures;
-        return;
-      }
-      Packet login = Packet::withCommand(18);
-      velmora::wire::writeRawText(login, velmora::wire::Field{16, 16}, account);
-      velmora::wire::writeRawText(login, velmora::wire::Field{32, 200}, code);
-      p->send(login);
-      p->startReading();
-      players.push_back(p);
-      accountOf.push_back(i);
+      waitingLogins.push_back([&, i, account, code, startWhenSeated] { login(i, account, code, startWhenSeated); });
+      startLogins();
     });
+  };
+  login = [&](int i, const std::string& account, const std::string& code, bool startWhenSeated) {
+    auto p = std::make_shared<LoadPlayer>(io, totals, o.play, o.think, static_cast<std::uint32_t>(i));
+    if (startWhenSeated) p->startWhenSeated();
+    std::error_code ec;
+    p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
+    if (ec) {
+      ++connectFailures;
+      return;
+    }
+    ++loginsInFlight;
+    p->onLoginSettled([&] {
+      --loginsInFlight;
+      startLogins();
+    });
+    Packet packet = Packet::withCommand(18);
+    velmora::wire::writeRawText(packet, velmora::wire::Field{16, 16}, account);
+    velmora::wire::writeRawText(packet, velmora::wire::Field{32, 200}, code);
+    p->send(packet);
+    p->startReading();
+    players.push_back(p);
+    accountOf.push_back(i);
   };
 
   std::atomic<int> next{0};

@@ -54,12 +54,15 @@ cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$serv
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$server/status"; }
 
 procs=$(( (players + per_process - 1) / per_process ))
+# The server closes the oldest of more than 16 connections of one address
+# that have not logged in yet: the generators share them.
+in_flight=$(( 15 / procs > 0 ? 15 / procs : 1 ))
 echo "open loop: $tables tables ($players players) thinking $think ms for $seconds s; server pid $server on cpu $server_cpu, $procs load generators on cpu $loadgen_cpu"
 for ((k = 0; k < procs; ++k)); do
   first=$((k * per_process))
   n=$(( players - first < per_process ? players - first : per_process ))
   taskset -c "$loadgen_cpu" "$bin/velmora-loadgen" --game "$game" --api "$api" --connections "$n" \
-    --first-account "$first" --seconds "$seconds" --play --think-ms "$think" --seat-threads 2 \
+    --first-account "$first" --seconds "$seconds" --play --think-ms "$think" --seat-threads 2 --logins-in-flight "$in_flight" \
     --go-file "$work/go" --relay-out "$work/relay.$k" > "$work/gen.$k" 2>&1 &
   gens+=($!)
 done
