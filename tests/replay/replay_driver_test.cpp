@@ -3,6 +3,7 @@
 // the speeds, and the records and logs it refuses.
 #include <set>
 
+#include "client/view/picture_ids.h"
 #include "wire/commands.h"
 
 #include "replay_helpers.h"
@@ -54,6 +55,21 @@ TEST(ReplayDriverTest, EveryProtocolPlaysToItsSheetWithTheHandsOpen) {
       // The deal, each call, each play, the settlement.
       ASSERT_EQ(d.steps(), 1 + static_cast<int>(record["calls"].size() + record["plays"].size()) + 1);
       EXPECT_EQ(d.dryRun(), "");
+
+      // At the deal every hand shows its faces, the own one too.
+      d.goTo(1);
+      {
+        client::TableClient& c = d.client();
+        const int back = c.view().pictures.cardPictures[client::pictures::kCardBack];
+        for (int view = 0; view < 3; ++view) {
+          const auto& slot = c.round().slots[view];
+          const int first = view == 0 ? 0 : c.play().opponentPlayedCount[view];
+          ASSERT_EQ(slot.cardCount, 17) << "view " << view;
+          for (int j = first; j < first + slot.cardCount; ++j)
+            EXPECT_NE(c.scene().main(client::CardRowName(view), slot.cards[j].imageIndex).pictureId, back)
+                << "view " << view << " card " << j;
+        }
+      }
 
       // Half way through the plays: every hand as the record has it then.
       const std::size_t half = record["plays"].size() / 2;

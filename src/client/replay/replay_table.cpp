@@ -4,12 +4,33 @@
 
 #include "client/replay/replay_driver.h"
 #include "client/round/card_pictures.h"
+#include "client/view/picture_ids.h"
 
 namespace velmora::client::replay {
+
+namespace {
+
+// The own hand lies face down until the landlord is known; a replay shows
+// its faces from the deal on, in the order the table would sort them.
+void turnOwnHandUp(TableClient& client) {
+  RoundState& round = client.round();
+  PlayerSlot& own = round.slots[0];
+  if (own.cardCount <= 0 || own.cardCount > kMaxHand) return;
+  const int back = client.view().pictures.cardPictures[pictures::kCardBack];
+  const Control* first = client.scene().find("MainForm", CardRowName(0), own.cards[0].imageIndex);
+  if (first == nullptr || first->pictureId != back) return;
+  CardRenderer cards = CardsOf(client);
+  for (int k = 0; k < own.cardCount; ++k)
+    cards.ShowCardPicture(0, own.cards[k].imageIndex, PictureIndexOf(own.cards[k].value));
+  cards.ArrangeHand(round, 0, own.cardCount, true, 0);
+}
+
+}  // namespace
 
 void ShowOpenHands(TableClient& client, const ReplayStep& step) {
   RoundState& round = client.round();
   if (!round.roundInProgress) return;  // the settlement lays them open itself
+  turnOwnHandUp(client);
   for (int view = 1; view < kSeats; ++view) {
     PlayerSlot& slot = round.slots[view];
     if (slot.seatMask == 0) continue;
