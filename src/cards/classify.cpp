@@ -78,7 +78,8 @@ TypeMask ClassifyTwo(ComboType wanted, std::span<const CardValue> cards, const R
 
 // Four cards of one rank, wild cards filling in. Natural cards of a rank
 // with all of the round's wild cards make a hard bomb of that rank, the wild
-// cards standing for it; four wild cards stand as themselves.
+// cards standing for it (a reading added on purpose); four wild cards stand
+// as themselves.
 TypeMask ClassifyBomb(std::span<const CardValue> cards, const RankCounts& counts, const WildFacts& wild,
                       ReadingTable& table, bool& found) {
   int rank = 0;

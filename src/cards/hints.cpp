@@ -126,7 +126,9 @@ bool TryAttachments(int n, RankCounts& counts, Reading& hint, std::array<bool, 1
   return true;
 }
 
-// Whether the judge reads the hint's cards as the hint's type. Two shapes
+// Whether the judge reads the hint's cards as the hint's type. The filter is
+// ours: without it a hint could raise cards the play button then refuses.
+// Two shapes
 // the search can build read otherwise: four cards of which the wild cards
 // and one rank's natural cards make four are a bomb only (three wild cards
 // beside a single, a triple with a wild card as its single), and six cards

@@ -167,7 +167,8 @@ void HandleSeatInfo(TableClient& client, const wire::Packet& packet) {
     sysmsg0.lines.clear();
     sysmsg0.lines.emplace_back("游戏将在15秒内开始");
     // The table says the game starts within 15 seconds: the start button
-    // presses itself then, as it does after every settlement.
+    // presses itself then, as it does after every settlement (a countdown we
+    // add on purpose, so that the promise on the table holds).
     if (!client.connection().launch.spectatorMode && !seating.buttonLocks[2]) StartReadyCountdown(client, ReadyClockPlace::OwnSeat);
   }
   if (seating.seatedCount == 3) {
