@@ -63,12 +63,6 @@ Option toggle(std::string help, Field field) {
           }};
 }
 
-bool isValidServerName(const std::string& v) {
-  if (v.empty() || v.size() > 32) return false;
-  for (char c : v)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
-  return true;
-}
 
 bool isFileName(const std::string& v) { return !v.empty() && v.find('\0') == std::string::npos; }
 
@@ -269,6 +263,13 @@ std::optional<OptionError> applyConfigFile(const std::string& path, ServerSettin
 }
 
 }  // namespace
+
+bool isValidServerName(const std::string& v) {
+  if (v.empty() || v.size() > 32) return false;
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
 
 std::optional<OptionError> applyConfigText(const std::string& text, const std::string& fileName,
                                            ServerSettings& settings) {

@@ -27,6 +27,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::optional<OptionError> applyConfigText(const std::string& text, const std::string& fileName,
                                            ServerSettings& settings);
 std::string helpText();
+// 1..32 letters, digits, '.', '_' or '-': what --server-name takes.
+bool isValidServerName(const std::string& name);
 // Every option as the shipped configuration file lists it: its help as a
 // comment, then the option commented out with its default; the options named
 // in `chosen` (by their names in the file, without "--") are set to the value

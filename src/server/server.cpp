@@ -51,10 +51,6 @@ constexpr std::chrono::milliseconds kAcceptRetry{100};
 // so this is only reached with thousands of hard tables at once.
 constexpr int kBotSearchQueue = 4096;
 constexpr int kBotSearchNice = 10;
-// A connection whose login waits for the account store: not logged in, and
-// nothing it sends meanwhile counts.
-constexpr std::uint64_t kLoginPending = ~std::uint64_t{0};
-
 StoreConfig storeConfig(const ServerSettings& settings) {
   StoreConfig config;
   config.database = settings.database;
@@ -99,6 +95,12 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
   roundSequence_ = store_->call<std::uint64_t>([name = settings_.serverName](AccountStore& s) {
                      return s.lastRoundSequence(name);
                    }).get();
+  // Seats an earlier run of this server held (it may have been killed).
+  if (clustered())
+    store_->call<bool>([name = settings_.serverName](AccountStore& s) {
+      s.releaseSeats(name);
+      return true;
+    }).get();
 }
 
 Server::~Server() {
@@ -128,6 +130,7 @@ void Server::start() {
                                                            settings_.descriptorLimit);
   sweepIdle();
   pruneRoundsLater(std::chrono::seconds(1));
+  heartbeatLater(std::chrono::milliseconds(0));
 }
 
 std::string Server::listeningLine() const {
@@ -149,6 +152,7 @@ void Server::stop() {
   sweepTimer_.cancel();
   acceptRetry_.cancel();
   scheduler_.cancel(pruneTimer_);
+  scheduler_.cancel(heartbeatTimer_);
   auto sessions = sessions_;
   for (auto& [id, session] : sessions) session->close();
   tables_.clear();
@@ -306,6 +310,10 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
   }
   const bool validName = isValidAccountName(name);
   const auto purpose = validName ? codes_.redeem(name, login->code) : std::nullopt;
+  if (!purpose && validName && clustered()) {
+    redeemElsewhere(session, *login);
+    return;
+  }
   if (!purpose) {
     refuseLogin(session, wire::kLoginVerificationFailed,
                 "login refused for '" + (validName ? name : std::string("?")) + "': wrong, used or expired code");
@@ -353,22 +361,46 @@ void Server::admitPlayer(Session& session, const LoginRequest& login) {
     return;
   }
   session.link = kLoginPending;
-  withStore<Account>(
-      [name = login.account](AccountStore& store) {
-        Account account = store.findOrCreate(name);
+  withStore<LoginLookup>(
+      [name = login.account, server = clustered() ? settings_.serverName : std::string()](AccountStore& store) {
+        LoginLookup found;
+        // With other servers: the account sits at one table of them all.
+        if (!server.empty() && !store.claimSeat(name, server, kHeartbeatFreshSeconds)) {
+          found.elsewhere = true;
+          return found;
+        }
+        found.claimed = !server.empty();
+        found.account = store.findOrCreate(name);
         store.countLogin(name);
-        ++account.logins;
-        return account;
+        ++found.account->logins;
+        return found;
       },
-      [this, id = session.id(), login](std::optional<Account> account) { loggedIn(id, login, std::move(account)); });
+      [this, id = session.id(), login](std::optional<LoginLookup> found) {
+        loggedIn(id, login, found.value_or(LoginLookup{}));
+      });
 }
 
-void Server::loggedIn(SessionId id, const LoginRequest& login, std::optional<Account> found) {
+void Server::loggedIn(SessionId id, const LoginRequest& login, LoginLookup lookup) {
   loggingIn_.erase(login.account);
+  // A seat claimed among the servers for a login that does not sit here
+  // after all is given back.
+  struct GiveBack {
+    Server& server;
+    const std::string& account;
+    bool claimed;
+    ~GiveBack() {
+      if (claimed && !server.online_.contains(account)) server.releaseClusterSeat(account);
+    }
+  } giveBack{*this, login.account, lookup.claimed};
   auto it = sessions_.find(id);
   if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
   Session& session = *it->second;
   session.link = 0;
+  if (lookup.elsewhere) {
+    refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': seated at another server");
+    return;
+  }
+  std::optional<Account>& found = lookup.account;
   if (!found) {
     refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': the account store failed");
     return;
@@ -532,6 +564,7 @@ void Server::releaseLink(LinkId id, bool connectAgain) {
   }
   online_.erase(account);
   links_.erase(it);
+  releaseClusterSeat(account);
 }
 
 void Server::sweepIdle() {
@@ -576,6 +609,8 @@ void Server::sweepIdle() {
 }
 
 std::string Server::issueCode(const std::string& account) {
+  // One good code per account: one left in the database for another server goes.
+  if (clustered()) store_->post([account](AccountStore& s) { s.dropLoginCode(account); });
   return codes_.issue(account);
 }
 

@@ -20,6 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "server/store/account_store.h"
 #include "server/net/connection_limits.h"
 #include "server/store/store_worker.h"
@@ -59,7 +61,15 @@ struct SeatAnswer {
   std::string code;
   int table = -1;       // watch requests: the table and the watched seat
   int seatMask = 0;
+  // A seat at another server sharing the store (cluster.cpp): its name and
+  // game address; empty for this server.
+  std::string server;
+  std::string host;
+  std::uint16_t port = 0;
 };
+
+// The hash under which a seat code for another server waits in the database.
+std::string codeHash(const std::string& code);
 
 // Why the lobby API may not be served as configured (TLS files not both
 // given, or plain HTTP on an address that is not loopback without
@@ -101,6 +111,8 @@ class Server final : private TableHost {
   // For tests: the tables, and the code issue the lobby API runs.
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
   std::string issueCode(const std::string& account);
+  // A connection's link while its login waits for the database worker.
+  static constexpr std::uint64_t kLoginPending = ~std::uint64_t{0};
   // The database worker: tests may wait on its jobs from their own thread.
   StoreWorker& store() { return *store_; }
   std::size_t connectionCount() const { return sessions_.size(); }
@@ -116,7 +128,7 @@ class Server final : private TableHost {
   // new account, sets) the password and issues a login code; with a table,
   // one that admits the account to that table only, when it has a free seat.
   SeatAnswer seatRequest(const std::string& account, const std::string& password, const std::string& address,
-                         std::optional<int> table = std::nullopt);
+                         std::optional<int> table = std::nullopt, std::optional<std::string> server = std::nullopt);
   // The lobby API's watch request: the same password check, then a code
   // that admits one spectator login to `seatMask` of `table` (0: the server
   // chooses a seat held by a human).
@@ -201,6 +213,18 @@ class Server final : private TableHost {
   void addMetricsListener();
   HttpResponse metricsRoute(const HttpRequest& request);
   HttpResponse healthRoute(const HttpRequest& request);
+  // cluster.cpp: several servers over one PostgreSQL (--database).
+  bool clustered() const { return !settings_.database.empty(); }
+  void heartbeatLater(std::chrono::milliseconds delay);
+  // The table list of every live server, each table naming its server.
+  nlohmann::json everyTable();
+  // On the loop: where a seat request goes when not to this server (or why
+  // it cannot be had); nothing for this server.
+  std::optional<SeatAnswer> chooseOtherServer(const std::optional<std::string>& server, std::optional<int> table);
+  // A login with a code this server did not issue: perhaps another server
+  // left it in the database for this one.
+  void redeemElsewhere(Session& session, const LoginRequest& login);
+  void releaseClusterSeat(const std::string& account);
   // lobby_api/rounds_api.cpp: "my rounds", one round's record, the leaderboard.
   void addRoundRoutes(HttpRoutes& routes);
   // round_keeping.cpp: rounds older than --keep-rounds-days go, a batch at a time.
@@ -216,7 +240,14 @@ class Server final : private TableHost {
   // the server has stopped (or gone) by then.
   template <typename Result>
   void withStore(std::function<Result(AccountStore&)> job, std::function<void(std::optional<Result>)> done);
-  void loggedIn(SessionId session, const LoginRequest& login, std::optional<Account> account);
+  // What a login's database job found: the account, or that it sits at
+  // another server; `claimed` when it took its seat among the servers.
+  struct LoginLookup {
+    std::optional<Account> account;
+    bool elsewhere = false;
+    bool claimed = false;
+  };
+  void loggedIn(SessionId session, const LoginRequest& login, LoginLookup lookup);
   void refillBot(Account& bot) override;
   void unseated(SessionId session) override;
   void watched(int tableIndex, int seat, const wire::Packet& packet) override;
@@ -293,6 +324,9 @@ class Server final : private TableHost {
   std::unordered_map<std::string, int, AccountNameHash, AccountNameEqual> chosenTables_;
   std::uint64_t acceptFailures_ = 0;
   TimerId pruneTimer_ = 0;
+  TimerId heartbeatTimer_ = 0;
+  // The other live servers as of the last heartbeat.
+  std::vector<ServerEntry> otherServers_;
   struct LeaderboardCache;
   std::shared_ptr<LeaderboardCache> leaderboardCache_;
   bool stopped_ = false;

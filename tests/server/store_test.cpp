@@ -205,6 +205,55 @@ TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   EXPECT_NE(auditOf(*store).find(", 0 faults"), std::string::npos) << auditOf(*store);
 }
 
+// The bookkeeping of several servers over one store: heartbeats, seat codes
+// left for another server, and one seat per account among them all.
+TEST_P(StoreTest, ServersSeeEachOtherTakeCodesOnceAndHoldOneSeatPerAccount) {
+  auto east = open();
+  auto west = open();
+  const server::ServerEntry eastRow{"east", "10.0.0.1", 8000, 1, R"([{"table":0,"free":2}])"};
+  const server::ServerEntry westRow{"west", "10.0.0.2", 8002, 0, "[]"};
+  east->heartbeat(eastRow, 15);
+  auto live = west->heartbeat(westRow, 15);
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0].name, "east");
+  EXPECT_EQ(live[0].host, "10.0.0.1");
+  EXPECT_EQ(live[0].port, 8000);
+  EXPECT_EQ(live[0].tableList, eastRow.tableList);
+
+  // A code left for west: taken once, by west, with its table; a wrong code
+  // does not burn it, and a newer code replaces it.
+  west->findOrCreate("ann");
+  east->putLoginCode("Ann", "hash-1", "west", 3, 60);
+  EXPECT_FALSE(east->takeLoginCode("ann", "hash-1", "east")) << "not east's to take";
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-x", "west"));
+  EXPECT_EQ(west->takeLoginCode("ANN", "hash-1", "west"), 3);
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-1", "west")) << "once only";
+  east->putLoginCode("ann", "hash-2", "west", -1, 60);
+  east->putLoginCode("ann", "hash-3", "west", -1, 60);
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-2", "west")) << "replaced by the newer code";
+  east->dropLoginCode("ann");
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-3", "west")) << "dropped";
+  east->putLoginCode("ann", "hash-4", "west", -1, 60);
+  tamper("UPDATE login_codes SET expires_at = expires_at - 61");
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-4", "west")) << "expired";
+
+  // One seat per account: west cannot take ann while east is alive; once
+  // east's heartbeat is stale (it died), it can.
+  EXPECT_TRUE(east->claimSeat("ann", "east", 15));
+  EXPECT_TRUE(east->claimSeat("ANN", "east", 15)) << "again at the same server";
+  EXPECT_FALSE(west->claimSeat("ann", "west", 15));
+  east->releaseSeat("ann", "east");
+  EXPECT_TRUE(west->claimSeat("ann", "west", 15));
+  EXPECT_FALSE(east->claimSeat("ann", "east", 15));
+  EXPECT_TRUE(east->claimSeat("ben", "east", 15));
+  tamper("UPDATE servers SET heartbeat_at = heartbeat_at - 16 WHERE name = 'west'");
+  EXPECT_EQ(east->heartbeat(eastRow, 15).size(), 1u) << "west is gone from the list";
+  EXPECT_TRUE(east->claimSeat("ann", "east", 15)) << "a gone server's seat is free";
+  // A restarted server gives up what its last run held.
+  east->releaseSeats("east");
+  EXPECT_TRUE(west->claimSeat("ben", "west", 15));
+}
+
 TEST_P(StoreTest, NamesAreComparedWithoutCaseAndKeptAsGiven) {
   auto store = open();
   const auto alice = store->findOrCreate("Alice");

@@ -11,6 +11,7 @@
 
 #include "server/lobby_api/http_layer.h"
 #include "server/lobby_api/table_list.h"
+#include "server/options.h"
 #include "server/table/seat_coins.h"
 
 namespace velmora::server {
@@ -44,7 +45,7 @@ std::string Server::publicHost() const {
 }
 
 SeatAnswer Server::seatRequest(const std::string& account, const std::string& password, const std::string& address,
-                               std::optional<int> table) {
+                               std::optional<int> table, std::optional<std::string> server) {
   SeatAnswer answer = checkPassword(account, password, address);
   if (answer.status != 200) return answer;
   try {
@@ -52,6 +53,33 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
     if (!found) return {503, "server busy", ""};
     if (!*found) return {403, "wrong account or password", ""};
     if (auto broke = lacksCoinsToSit(**found, settings_.table.minimumCoins)) return {403, *broke, ""};
+    // A seat at another server sharing the store: its code waits in the
+    // database for that server, and this server's code is replaced.
+    auto elsewhere = onLoop<std::optional<SeatAnswer>>([this, account, table, server] {
+      auto answer = chooseOtherServer(server, table);
+      if (answer && answer->status == 200) {
+        issueCode(account);
+        chosenTables_.erase(account);
+      }
+      return answer;
+    });
+    if (!elsewhere) return {503, "server busy", ""};
+    if (*elsewhere) {
+      SeatAnswer answer = std::move(**elsewhere);
+      if (answer.status != 200) return answer;
+      answer.code = randomCode();
+      auto put = fromStore<bool>([account, hash = codeHash(answer.code), answer, life = settings_.codeLifetimeSeconds](
+                                     AccountStore& s) {
+        s.putLoginCode(account, hash, answer.server, answer.table, life);
+        return true;
+      });
+      if (!put) return {503, "server busy", ""};
+      asio::post(io_, [this, account, answer] {
+        log("seat code issued for " + account + " at server " + answer.server +
+            (answer.table >= 0 ? " table " + std::to_string(answer.table) : std::string()));
+      });
+      return answer;
+    }
     auto offered = onLoop<SeatAnswer>([this, account, table] {
       SeatAnswer offer = offerChosenTable(account, table);
       if (offer.status != 200) return offer;
@@ -143,15 +171,27 @@ HttpResponse Server::seatRoute(const HttpRequest& request) {
       return httpError(400, "\"table\" is a table's number from /api/tables");
     table = static_cast<int>(number.get<std::int64_t>());
   }
-  SeatAnswer answer = seatRequest(stringField(body, "account"), stringField(body, "password"), request.remoteAddress, table);
+  // An optional "server": NAME, a server of the list (with several servers).
+  std::optional<std::string> server;
+  if (body.contains("server")) {
+    if (!body["server"].is_string() || !isValidServerName(body["server"].get<std::string>()))
+      return httpError(400, "\"server\" is a server's name from /api/tables");
+    server = body["server"].get<std::string>();
+  }
+  SeatAnswer answer =
+      seatRequest(stringField(body, "account"), stringField(body, "password"), request.remoteAddress, table, server);
   if (answer.status != 200) return httpError(answer.status, answer.error);
-  return jsonReply({{"host", publicHost()}, {"port", gamePort_}, {"caption", settings_.caption}, {"code", answer.code}});
+  if (!answer.host.empty())
+    return jsonReply({{"host", answer.host}, {"port", answer.port}, {"caption", settings_.caption},
+                      {"code", answer.code}, {"server", answer.server}});
+  return jsonReply({{"host", publicHost()}, {"port", gamePort_}, {"caption", settings_.caption}, {"code", answer.code},
+                    {"server", settings_.serverName}});
 }
 
 // The table list asks for no password: it names no account and shows
 // nothing a player at the table could not see from the lobby.
 HttpResponse Server::tablesRoute(const HttpRequest&) {
-  auto list = onLoop<nlohmann::json>([this] { return describeTables(tables_, settings_.table); });
+  auto list = onLoop<nlohmann::json>([this] { return everyTable(); });
   if (!list) return httpError(503, "server busy");
   return jsonReply(*list);
 }

@@ -20,7 +20,11 @@ namespace velmora::server {
 
 // The schema this build knows. A store whose schema_version is newer was
 // written by a newer server: opening it fails rather than guess.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+
+// A server whose heartbeat is older than this is gone: left out of the
+// table list, and the seats it held are free again.
+inline constexpr int kHeartbeatFreshSeconds = 15;
 
 // What one settlement changes for one account.
 struct AccountChange {
@@ -88,6 +92,15 @@ struct SettlementOutcome {
   bool alreadyRecorded = false;  // the round id was settled before: nothing paid now
 };
 
+// One of the servers sharing the store, as its heartbeat row tells.
+struct ServerEntry {
+  std::string name;
+  std::string host;  // the game address it hands out
+  int port = 0;
+  int tables = 0;
+  std::string tableList;  // JSON array: its tables as GET /api/tables shows them
+};
+
 // The raw figures the audit judges (audit.h).
 struct AuditFigures {
   struct AccountSums {
@@ -152,6 +165,27 @@ class AccountStore {
   virtual int pruneRounds(std::int64_t olderThan, int batch) = 0;
   // The highest sequence number of `server`'s round ids so far (0: none).
   virtual std::uint64_t lastRoundSequence(const std::string& server) = 0;
+
+  // ---- several servers over one store (server/cluster.cpp) ---------------------------
+  // Writes this server's row (game address, table count, table list) stamped
+  // with the database's clock, and answers every server whose last heartbeat
+  // is at most `freshSeconds` old, this one included.
+  virtual std::vector<ServerEntry> heartbeat(const ServerEntry& self, int freshSeconds) = 0;
+  // A code for a seat at `server` (table -1: any), kept as its hash; it
+  // replaces the account's earlier one and is good for `lifetimeSeconds`.
+  virtual void putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server,
+                            int table, int lifetimeSeconds) = 0;
+  virtual void dropLoginCode(const std::string& account) = 0;
+  // Takes the account's code once, if it is this one, for `server` and not
+  // expired: its table (-1: any), or nothing.
+  virtual std::optional<int> takeLoginCode(const std::string& account, const std::string& codeHash,
+                                           const std::string& server) = 0;
+  // The account sits at `server`, unless a server with a fresh heartbeat
+  // holds it already; true when it now sits here.
+  virtual bool claimSeat(const std::string& account, const std::string& server, int freshSeconds) = 0;
+  virtual void releaseSeat(const std::string& account, const std::string& server) = 0;
+  // At start: whatever an earlier run of this server held is given up.
+  virtual void releaseSeats(const std::string& server) = 0;
 
   virtual AuditFigures auditFigures() = 0;
   virtual int schemaVersion() = 0;

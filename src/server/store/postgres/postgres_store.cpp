@@ -79,6 +79,30 @@ CREATE INDEX round_seats_settled_at ON round_seats(settled_at);
 UPDATE schema_version SET version = 2;
 )";
 
+// Version 3: several servers over one store: their heartbeats (stamped
+// with the database's clock), seat codes for another server (their hashes),
+// and who sits where.
+constexpr const char* kSchemaV3 = R"(
+CREATE TABLE servers(
+  name TEXT PRIMARY KEY,
+  host TEXT NOT NULL,
+  port INTEGER NOT NULL,
+  tables INTEGER NOT NULL,
+  table_list TEXT NOT NULL,
+  heartbeat_at BIGINT NOT NULL);
+CREATE TABLE login_codes(
+  account_key TEXT PRIMARY KEY,
+  code_hash TEXT NOT NULL,
+  server TEXT NOT NULL,
+  table_index INTEGER NOT NULL,
+  expires_at BIGINT NOT NULL);
+CREATE TABLE seated(
+  account_key TEXT PRIMARY KEY,
+  server TEXT NOT NULL,
+  since BIGINT NOT NULL);
+UPDATE schema_version SET version = 3;
+)";
+
 // Any number that names a migration step: servers starting at once take
 // turns at it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7401220022)";
@@ -203,6 +227,7 @@ void PostgresAccountStore::migrate() {
                                "): run a newer server");
     if (found < 1) script(kSchemaV1);
     if (found < 2) script(kSchemaV2);
+    if (found < 3) script(kSchemaV3);
     run("COMMIT");
   } catch (...) {
     rollback();
@@ -522,6 +547,71 @@ int PostgresAccountStore::pruneRounds(std::int64_t olderThan, int batch) {
     rollback();
     return 0;
   }
+}
+
+}  // namespace velmora::server
+
+namespace velmora::server {
+
+// ---- several servers over one store -------------------------------------------
+
+namespace {
+constexpr const char* kPgNow = "extract(epoch from now())::bigint";
+}  // namespace
+
+std::vector<ServerEntry> PostgresAccountStore::heartbeat(const ServerEntry& self, int freshSeconds) {
+  run((std::string("INSERT INTO servers(name, host, port, tables, table_list, heartbeat_at) "
+                   "VALUES($1, $2, $3, $4, $5, ") + kPgNow + ") ON CONFLICT(name) DO UPDATE SET "
+       "host = excluded.host, port = excluded.port, tables = excluded.tables, "
+       "table_list = excluded.table_list, heartbeat_at = excluded.heartbeat_at").c_str(),
+      {self.name, self.host, std::to_string(self.port), std::to_string(self.tables), self.tableList});
+  auto r = run((std::string("SELECT name, host, port, tables, table_list FROM servers WHERE heartbeat_at >= ") +
+                kPgNow + " - $1 ORDER BY name").c_str(),
+               {std::to_string(freshSeconds)});
+  std::vector<ServerEntry> live;
+  for (int i = 0; i < r.rows(); ++i)
+    live.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.integer(i, 2)), static_cast<int>(r.integer(i, 3)),
+                    r.text(i, 4)});
+  return live;
+}
+
+void PostgresAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
+                                        const std::string& server, int table, int lifetimeSeconds) {
+  run((std::string("INSERT INTO login_codes(account_key, code_hash, server, table_index, expires_at) "
+                   "VALUES(lower($1), $2, $3, $4, ") + kPgNow + " + $5) ON CONFLICT(account_key) DO UPDATE SET "
+       "code_hash = excluded.code_hash, server = excluded.server, table_index = excluded.table_index, "
+       "expires_at = excluded.expires_at").c_str(),
+      {account, codeHash, server, std::to_string(table), std::to_string(lifetimeSeconds)});
+}
+
+void PostgresAccountStore::dropLoginCode(const std::string& account) {
+  run("DELETE FROM login_codes WHERE account_key = lower($1)", {account});
+}
+
+std::optional<int> PostgresAccountStore::takeLoginCode(const std::string& account, const std::string& codeHash,
+                                                       const std::string& server) {
+  auto r = run((std::string("DELETE FROM login_codes WHERE account_key = lower($1) AND code_hash = $2 AND server = $3 "
+                            "AND expires_at >= ") + kPgNow + " RETURNING table_index").c_str(),
+               {account, codeHash, server});
+  if (r.rows() == 0) return std::nullopt;
+  return static_cast<int>(r.integer(0, 0));
+}
+
+bool PostgresAccountStore::claimSeat(const std::string& account, const std::string& server, int freshSeconds) {
+  return run((std::string("INSERT INTO seated(account_key, server, since) VALUES(lower($1), $2, ") + kPgNow +
+              ") ON CONFLICT(account_key) DO UPDATE SET server = excluded.server, since = excluded.since "
+              "WHERE seated.server = excluded.server OR NOT EXISTS (SELECT 1 FROM servers v WHERE "
+              "v.name = seated.server AND v.heartbeat_at >= " + kPgNow + " - $3) RETURNING server").c_str(),
+             {account, server, std::to_string(freshSeconds)})
+             .rows() == 1;
+}
+
+void PostgresAccountStore::releaseSeat(const std::string& account, const std::string& server) {
+  run("DELETE FROM seated WHERE account_key = lower($1) AND server = $2", {account, server});
+}
+
+void PostgresAccountStore::releaseSeats(const std::string& server) {
+  run("DELETE FROM seated WHERE server = $1", {server});
 }
 
 }  // namespace velmora::server

@@ -39,6 +39,15 @@ class PostgresAccountStore final : public AccountStore {
   std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) override;
   int pruneRounds(std::int64_t olderThan, int batch) override;
   std::uint64_t lastRoundSequence(const std::string& server) override;
+  std::vector<ServerEntry> heartbeat(const ServerEntry& self, int freshSeconds) override;
+  void putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server, int table,
+                    int lifetimeSeconds) override;
+  void dropLoginCode(const std::string& account) override;
+  std::optional<int> takeLoginCode(const std::string& account, const std::string& codeHash,
+                                   const std::string& server) override;
+  bool claimSeat(const std::string& account, const std::string& server, int freshSeconds) override;
+  void releaseSeat(const std::string& account, const std::string& server) override;
+  void releaseSeats(const std::string& server) override;
   AuditFigures auditFigures() override;
   int schemaVersion() override;
   bool reconnect() override;

@@ -120,6 +120,30 @@ CREATE TABLE schema_version(version INTEGER NOT NULL);
 INSERT INTO schema_version(version) VALUES(2);
 )";
 
+// Version 3: several servers over one store (the same tables as
+// PostgreSQL's, though a SQLite file serves one server): their heartbeats,
+// seat codes handed out for another server, and who sits where.
+constexpr const char* kSchemaV3 = R"(
+CREATE TABLE servers(
+  name TEXT PRIMARY KEY,
+  host TEXT NOT NULL,
+  port INTEGER NOT NULL,
+  tables INTEGER NOT NULL,
+  table_list TEXT NOT NULL,
+  heartbeat_at INTEGER NOT NULL);
+CREATE TABLE login_codes(
+  account TEXT PRIMARY KEY COLLATE NOCASE,
+  code_hash TEXT NOT NULL,
+  server TEXT NOT NULL,
+  table_index INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL);
+CREATE TABLE seated(
+  account TEXT PRIMARY KEY COLLATE NOCASE,
+  server TEXT NOT NULL,
+  since INTEGER NOT NULL);
+UPDATE schema_version SET version = 3;
+)";
+
 #define VELMORA_ACCOUNT_COLUMNS                                                         \
   "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
   "disconnections, wins, losses, voice1, voice2, bot"
@@ -217,11 +241,14 @@ void SqliteAccountStore::migrate() {
   if (found == kSchemaVersion) return;
   exec("BEGIN IMMEDIATE");
   try {
-    exec(kSchemaV1);
-    // Databases from before passwords lack the column; their accounts take
-    // the password of their next seat request.
-    if (!hasColumn("accounts", "password_hash")) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
-    exec(kSchemaV2);
+    if (found < 2) {
+      exec(kSchemaV1);
+      // Databases from before passwords lack the column; their accounts take
+      // the password of their next seat request.
+      if (!hasColumn("accounts", "password_hash")) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
+      exec(kSchemaV2);
+    }
+    exec(kSchemaV3);
     exec("COMMIT");
   } catch (const std::exception& e) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -1,0 +1,114 @@
+// Several servers over one store, in SQLite: a SQLite file serves one
+// server, so this is the same bookkeeping with one row, kept so that both
+// stores behave alike (and the tests can run the cluster's rules on either).
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "server/store/sqlite/sqlite_store.h"
+
+namespace velmora::server {
+namespace {
+
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Use() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  Use& bind(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Use& bind(int i, std::int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errstr(rc));
+  }
+  std::string text(int i) {
+    auto p = sqlite3_column_text(stmt_, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+  }
+  std::int64_t integer(int i) { return sqlite3_column_int64(stmt_, i); }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+constexpr const char* kNow = "CAST(strftime('%s','now') AS INTEGER)";
+
+}  // namespace
+
+std::vector<ServerEntry> SqliteAccountStore::heartbeat(const ServerEntry& self, int freshSeconds) {
+  {
+    Use s(prepared(std::string("INSERT INTO servers(name, host, port, tables, table_list, heartbeat_at) "
+                               "VALUES(?, ?, ?, ?, ?, ") + kNow + ") ON CONFLICT(name) DO UPDATE SET "
+                   "host = excluded.host, port = excluded.port, tables = excluded.tables, "
+                   "table_list = excluded.table_list, heartbeat_at = excluded.heartbeat_at"));
+    s.bind(1, self.name).bind(2, self.host).bind(3, std::int64_t{self.port}).bind(4, std::int64_t{self.tables});
+    s.bind(5, self.tableList).step();
+  }
+  std::vector<ServerEntry> live;
+  Use s(prepared(std::string("SELECT name, host, port, tables, table_list FROM servers WHERE heartbeat_at >= ") +
+                 kNow + " - ? ORDER BY name"));
+  s.bind(1, std::int64_t{freshSeconds});
+  while (s.step())
+    live.push_back({s.text(0), s.text(1), static_cast<int>(s.integer(2)), static_cast<int>(s.integer(3)), s.text(4)});
+  return live;
+}
+
+void SqliteAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
+                                      const std::string& server, int table, int lifetimeSeconds) {
+  Use s(prepared(std::string("INSERT INTO login_codes(account, code_hash, server, table_index, expires_at) "
+                             "VALUES(?, ?, ?, ?, ") + kNow + " + ?) ON CONFLICT(account) DO UPDATE SET "
+                 "code_hash = excluded.code_hash, server = excluded.server, table_index = excluded.table_index, "
+                 "expires_at = excluded.expires_at"));
+  s.bind(1, account).bind(2, codeHash).bind(3, server).bind(4, std::int64_t{table});
+  s.bind(5, std::int64_t{lifetimeSeconds}).step();
+}
+
+void SqliteAccountStore::dropLoginCode(const std::string& account) {
+  Use(prepared("DELETE FROM login_codes WHERE account = ?")).bind(1, account).step();
+}
+
+std::optional<int> SqliteAccountStore::takeLoginCode(const std::string& account, const std::string& codeHash,
+                                                     const std::string& server) {
+  Use s(prepared(std::string("DELETE FROM login_codes WHERE account = ? AND code_hash = ? AND server = ? AND "
+                             "expires_at >= ") + kNow + " RETURNING table_index"));
+  s.bind(1, account).bind(2, codeHash).bind(3, server);
+  if (!s.step()) return std::nullopt;
+  const int table = static_cast<int>(s.integer(0));
+  while (s.step()) {
+  }
+  return table;
+}
+
+bool SqliteAccountStore::claimSeat(const std::string& account, const std::string& server, int freshSeconds) {
+  Use s(prepared(std::string("INSERT INTO seated(account, server, since) VALUES(?, ?, ") + kNow +
+                 ") ON CONFLICT(account) DO UPDATE SET server = excluded.server, since = excluded.since "
+                 "WHERE seated.server = excluded.server OR NOT EXISTS (SELECT 1 FROM servers v WHERE "
+                 "v.name = seated.server AND v.heartbeat_at >= " + kNow + " - ?) RETURNING server"));
+  s.bind(1, account).bind(2, server).bind(3, std::int64_t{freshSeconds});
+  const bool claimed = s.step();
+  while (claimed && s.step()) {
+  }
+  return claimed;
+}
+
+void SqliteAccountStore::releaseSeat(const std::string& account, const std::string& server) {
+  Use(prepared("DELETE FROM seated WHERE account = ? AND server = ?")).bind(1, account).bind(2, server).step();
+}
+
+void SqliteAccountStore::releaseSeats(const std::string& server) {
+  Use(prepared("DELETE FROM seated WHERE server = ?")).bind(1, server).step();
+}
+
+}  // namespace velmora::server
