@@ -69,6 +69,7 @@ struct Options {
   int cutMs = 0;
   int firstAccount = 0;
   int loginsInFlight = 12;
+  std::string server;  // with several servers: seats at this one
   velmora::loadgen::ThinkTime think;
   std::string goFile;
   std::string relayOut;
@@ -88,6 +89,10 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
     std::string value = argv[++i];
+    if (key == "--server") {
+      o.server = value;
+      continue;
+    }
     if (key == "--go-file" || key == "--relay-out") {
       (key == "--go-file" ? o.goFile : o.relayOut) = value;
       continue;
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
               << kMaxConnections << "] [--seconds S<=" << kMaxSeconds
               << "] [--server-pid PID] [--ready | --play] [--seat-threads T] [--cut-ms MS]"
                  " [--think-ms MIN:MAX] [--first-account N] [--go-file PATH] [--relay-out FILE]"
-                 " [--logins-in-flight N]\n";
+                 " [--logins-in-flight N] [--server NAME]\n";
     return 2;
   }
   raiseDescriptorLimit(o.connections);
@@ -191,7 +196,7 @@ int main(int argc, char** argv) {
   // way at once (generators sharing the address share the 16).
   std::deque<std::function<void()>> waitingLogins;
   int loginsInFlight = 0;
-  std::function<void(int, const std::string&, const std::string&, bool)> login;
+  std::function<void(int, const std::string&, const std::string&, std::uint16_t, bool)> login;
   auto startLogins = [&] {
     while (loginsInFlight < o.loginsInFlight && !waitingLogins.empty()) {
       auto next = std::move(waitingLogins.front());
@@ -213,23 +218,31 @@ int main(int argc, char** argv) {
     auto created = http.Post("/api/account", body, "application/json");
     if (created && created->status != 201 && created->status != 409)
       std::cerr << "velmora-loadgen: account " << account << " refused with " << created->status << "\n";
-    auto res = http.Post("/api/seat", body, "application/json");
+    nlohmann::json request = nlohmann::json::parse(body);
+    if (!o.server.empty()) request["server"] = o.server;
+    auto res = http.Post("/api/seat", request.dump(), "application/json");
     std::string code;
-    if (res && res->status == 200) code = nlohmann::json::parse(res->body)["code"].get<std::string>();
-    asio::post(io, [&, i, account, code, startWhenSeated] {
+    // The game port the answer names: with several servers it may be another's.
+    std::uint16_t port = o.gamePort;
+    if (res && res->status == 200) {
+      auto answer = nlohmann::json::parse(res->body);
+      code = answer["code"].get<std::string>();
+      port = answer.value("port", port);
+    }
+    asio::post(io, [&, i, account, code, port, startWhenSeated] {
       if (code.empty()) {
         ++seatFailures;
         return;
       }
-      waitingLogins.push_back([&, i, account, code, startWhenSeated] { login(i, account, code, startWhenSeated); });
+      waitingLogins.push_back([&, i, account, code, port, startWhenSeated] { login(i, account, code, port, startWhenSeated); });
       startLogins();
     });
   };
-  login = [&](int i, const std::string& account, const std::string& code, bool startWhenSeated) {
+  login = [&](int i, const std::string& account, const std::string& code, std::uint16_t port, bool startWhenSeated) {
     auto p = std::make_shared<LoadPlayer>(io, totals, o.play, o.think, static_cast<std::uint32_t>(i));
     if (startWhenSeated) p->startWhenSeated();
     std::error_code ec;
-    p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.gamePort), ec);
+    p->socket().connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
     if (ec) {
       ++connectFailures;
       return;
