@@ -433,12 +433,13 @@ void LobbyWindow::RememberServer() {
 }
 
 void LobbyWindow::Start() {
-  const int open = tables_->FirstOpenTable();
+  QString server;
+  const int open = tables_->FirstOpenTable(&server);
   if (open == -1) {
     ShowStatus(tr("No table of that protocol and level has a free seat now; choose another, or wait."));
     return;
   }
-  RequestSeat(open >= 0 ? SeatWish::At(open) : SeatWish::Any());
+  RequestSeat(open >= 0 ? SeatWish::At(open, server) : SeatWish::Any());
 }
 void LobbyWindow::AutoStart() {
   if (!ValidAccount() || !UseAddress()) return;
@@ -461,8 +462,8 @@ void LobbyWindow::AutoStart() {
   });
 }
 
-void LobbyWindow::SitAt(int table) { RequestSeat(SeatWish::At(table)); }
-void LobbyWindow::Watch(int table) { RequestSeat(SeatWish::Watching(table)); }
+void LobbyWindow::SitAt(int table, const QString& server) { RequestSeat(SeatWish::At(table, server)); }
+void LobbyWindow::Watch(int table, const QString& server) { RequestSeat(SeatWish::Watching(table, server)); }
 
 void LobbyWindow::RefreshTables() {
   const ParsedAddress parsed = ParseApiAddress(AddressText().toStdString());

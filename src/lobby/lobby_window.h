@@ -74,8 +74,8 @@ class LobbyWindow : public QWidget {
   // know it yet (an existing one is fine), then sits down at any table.
   void AutoStart();
   // What the table list's two buttons do.
-  void SitAt(int table);
-  void Watch(int table);
+  void SitAt(int table, const QString& server = {});
+  void Watch(int table, const QString& server = {});
   // Asks the lobby API for its tables again.
   void RefreshTables();
 

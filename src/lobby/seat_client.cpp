@@ -15,6 +15,8 @@ void SeatClient::Request(const QString& account, const QString& password, SeatWi
   const bool watching = wish.kind == SeatWish::Kind::Watch;
   QJsonObject fields{{QStringLiteral("account"), account}, {QStringLiteral("password"), password}};
   if (wish.kind != SeatWish::Kind::AnyTable) fields.insert(QStringLiteral("table"), wish.table);
+  // Table numbers repeat across servers: the server's name says which one.
+  if (!wish.server.isEmpty()) fields.insert(QStringLiteral("server"), wish.server);
   busy_ = true;
   api_.Post(watching ? QStringLiteral("/api/watch") : QStringLiteral("/api/seat"), fields, this,
             [this, account, watching](const ApiAnswer& answer) { Finish(answer, account, watching); });

@@ -20,10 +20,11 @@ struct SeatWish {
   enum class Kind { AnyTable, AtTable, Watch };
   Kind kind = Kind::AnyTable;
   int table = -1;  // AtTable and Watch: the table's number in the server's list
+  QString server;  // with several servers: the server the table is at
 
   static SeatWish Any() { return {}; }
-  static SeatWish At(int table) { return {Kind::AtTable, table}; }
-  static SeatWish Watching(int table) { return {Kind::Watch, table}; }
+  static SeatWish At(int table, const QString& server = {}) { return {Kind::AtTable, table, server}; }
+  static SeatWish Watching(int table, const QString& server = {}) { return {Kind::Watch, table, server}; }
 };
 
 class SeatClient : public QObject {

@@ -14,6 +14,7 @@ namespace {
 // More tables than a list can sensibly show are an answer we do not take.
 constexpr qsizetype kMaxTables = 2000;
 constexpr qsizetype kMaxCallingChars = 16;
+constexpr qsizetype kMaxServerChars = 64;
 
 // A whole number in first..last, else nothing.
 std::optional<int> Count(const QJsonValue& value, int first, int last) {
@@ -39,8 +40,12 @@ std::optional<TableInfo> ReadTable(const QJsonValue& value) {
   // word is not shown.
   const QJsonValue level = object.value(QStringLiteral("bot_level"));
   if (!level.isUndefined() && !level.isNull() && !level.isString()) return std::nullopt;
+  // A name longer than a server's name may be is not a server we can ask for.
+  const QJsonValue server = object.value(QStringLiteral("server"));
+  if (!server.isUndefined() && !server.isNull() && (!server.isString() || server.toString().size() > kMaxServerChars))
+    return std::nullopt;
   return TableInfo{*number, calling.toString().left(kMaxCallingChars), *humans, *bots, *free, round.toBool(),
-                   level.toString().left(kMaxCallingChars)};
+                   level.toString().left(kMaxCallingChars), server.toString()};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct TableInfo {
   int free = 0;     // seats a player may take now
   bool round = false;
   QString botLevel;  // "easy", "normal", "hard", another level, or empty when the server does not say
+  QString server;    // with several servers: the one the table is at; empty from a single server
 };
 
 class TableListClient : public QObject {

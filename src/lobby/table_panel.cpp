@@ -68,16 +68,16 @@ TablePanel::TablePanel(ApiClient& api, QWidget* parent)
 
   connect(refresh_, &QPushButton::clicked, this, &TablePanel::refreshRequested);
   connect(sit_, &QPushButton::clicked, this, [this] {
-    if (chosenTable() >= 0) emit sitRequested(chosenTable());
+    if (chosenTable() >= 0) emit sitRequested(chosenTable(), chosenServer());
   });
   connect(watch_, &QPushButton::clicked, this, [this] {
-    if (chosenTable() >= 0) emit watchRequested(chosenTable());
+    if (chosenTable() >= 0) emit watchRequested(chosenTable(), chosenServer());
   });
   connect(calling_, &QComboBox::currentIndexChanged, this, &TablePanel::ApplyFilter);
   connect(level_, &QComboBox::currentIndexChanged, this, &TablePanel::ApplyFilter);
   connect(table_, &QTableWidget::itemSelectionChanged, this, &TablePanel::UpdateButtons);
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    if (row >= 0 && row < tables_.size() && sit_->isEnabled()) emit sitRequested(tables_[row].number);
+    if (row >= 0 && row < tables_.size() && sit_->isEnabled()) emit sitRequested(tables_[row].number, tables_[row].server);
   });
   connect(client_, &TableListClient::listed, this, [this](const QList<TableInfo>& tables) {
     Show(tables);
@@ -168,10 +168,12 @@ bool TablePanel::filtered() const {
   return !calling_->currentData().toString().isEmpty() || !level_->currentData().toString().isEmpty();
 }
 
-int TablePanel::FirstOpenTable() const {
+int TablePanel::FirstOpenTable(QString* server) const {
   if (!filtered()) return -2;
   for (const TableInfo& table : tables_) {
-    if (Passes(table) && table.free > 0 && !table.round) return table.number;
+    if (!Passes(table) || table.free == 0 || table.round) continue;
+    if (server) *server = table.server;
+    return table.number;
   }
   return -1;
 }
@@ -183,10 +185,20 @@ void TablePanel::SelectTable(int number) {
 }
 
 int TablePanel::chosenTable() const {
+  const int row = chosenRow();
+  return row >= 0 ? tables_[row].number : -1;
+}
+
+QString TablePanel::chosenServer() const {
+  const int row = chosenRow();
+  return row >= 0 ? tables_[row].server : QString();
+}
+
+int TablePanel::chosenRow() const {
   const auto rows = table_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return -1;
   const int row = rows.first().row();
-  return row < tables_.size() ? tables_[row].number : -1;
+  return row < tables_.size() ? row : -1;
 }
 
 void TablePanel::SetChoosingAllowed(bool allowed) {

@@ -34,12 +34,15 @@ class TablePanel : public QWidget {
   void SetFilter(const QString& calling, const QString& level);
   // The first listed table the filter lets through where a player may sit
   // now, or -1; -2 when no filter is set (any table will do).
-  int FirstOpenTable() const;
+  // With several servers, *server names the one that table is at.
+  int FirstOpenTable(QString* server = nullptr) const;
   bool filtered() const;
 
   QList<TableInfo> tables() const { return tables_; }
   // The chosen row's table number, or -1.
   int chosenTable() const;
+  // The chosen row's server (empty from a single server or with no row).
+  QString chosenServer() const;
   QString note() const;
   bool sitEnabled() const;
   bool watchEnabled() const;
@@ -51,14 +54,15 @@ class TablePanel : public QWidget {
 
  signals:
   void refreshRequested();
-  void sitRequested(int table);
-  void watchRequested(int table);
+  void sitRequested(int table, const QString& server);
+  void watchRequested(int table, const QString& server);
   void refreshed();
 
  private:
   void Show(const QList<TableInfo>& tables);
   void ApplyFilter();
   bool Passes(const TableInfo& table) const;
+  int chosenRow() const;  // -1 when none
   void UpdateButtons();
 
   TableListClient* client_;

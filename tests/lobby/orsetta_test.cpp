@@ -287,6 +287,24 @@ TEST_F(Orsetta, ListsTheServersTablesAndSitsAtTheChosenOne) {
   EXPECT_EQ(panel.chosenTable(), 1);
 }
 
+TEST_F(Orsetta, ATableOfAnotherServerIsAskedForWithThatServersName) {
+  WriteFakeVelmora();
+  FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w"})",
+                   R"({"tables":[{"table":0,"calling":"call","humans":1,"bots":0,"free":2,"round":false,"server":"east"},)"
+                   R"({"table":1,"calling":"bid","humans":1,"bots":0,"free":2,"round":false,"server":"west"}]})");
+  window_.SetApiAddress(api.address());
+  window_.SetAccount(QStringLiteral("alice"));
+  window_.RefreshTables();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.tablePanel().tables().size() == 2; }, kWaitMs));
+  window_.tablePanel().SelectTable(1);
+  EXPECT_EQ(window_.tablePanel().chosenServer(), QStringLiteral("west"));
+  bool finished = false;
+  QObject::connect(&launcher_, &TableLauncher::finished, [&] { finished = true; });
+  QTest::mouseClick(ButtonNamed(window_, QStringLiteral("Sit at this table")), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs)) << window_.status().toStdString();
+  EXPECT_EQ(api.lastRequest(), R"({"account":"alice","password":"pass-word-1","server":"west","table":1})");
+}
+
 TEST_F(Orsetta, WatchingAChosenTableStartsTheTableAsASpectatorOfTheGivenSeat) {
   WriteFakeVelmora();
   FakeLobbyApi api(200, R"({"host":"127.0.0.1","port":8000,"caption":"T","code":"Zx81kq0PLmn4Rt7w",)"
@@ -327,6 +345,7 @@ TEST_F(Orsetta, AWatchAnswerWithoutAUsableSeatStartsNothing) {
 TEST_F(Orsetta, ATableListThatIsNotOneIsReportedNotShown) {
   for (const char* body : {R"({"tables":[{"table":0,"calling":"call","humans":3,"bots":2,"free":0,"round":true}]})",
                            R"({"tables":[{"table":-1,"calling":"call","humans":0,"bots":0,"free":3,"round":false}]})",
+                           R"({"tables":[{"table":0,"calling":"call","humans":0,"bots":0,"free":3,"round":false,"server":5}]})",
                            R"({"tables":{}})", "not json"}) {
     FakeLobbyApi api(200, "{}", body);
     window_.SetApiAddress(api.address());

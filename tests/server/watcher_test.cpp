@@ -105,6 +105,10 @@ TEST_F(Watching, TheWatchRequestAnswersLikeASeatRequestWithTheWatchedSeat) {
   badSeat["seat"] = 3;
   auto seatZero = watchBody("erin", 0);
   seatZero["seat"] = 0;  // leaving the choice to the server is done by leaving "seat" out
+  auto otherServer = watchBody("erin", 0);
+  otherServer["server"] = "another";  // its table 0 is not this server's table 0
+  auto thisServer = watchBody("gina", 0);
+  thisServer["server"] = "local";
   auto wrongPassword = watchBody("carol", 0);
   wrongPassword["password"] = "not-carols-password";
   const Case cases[] = {
@@ -112,6 +116,8 @@ TEST_F(Watching, TheWatchRequestAnswersLikeASeatRequestWithTheWatchedSeat) {
       {badSeat, 400},
       {seatZero, 400},
       {watchBody("alice", 0), 409},  // at a table already
+      {otherServer, 404},
+      {thisServer, 200},
       {wrongPassword, 403},
       {nlohmann::json{{"account", "erin"}, {"password", passwordOf("erin")}}, 400},
   };

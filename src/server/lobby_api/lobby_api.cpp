@@ -211,6 +211,10 @@ HttpResponse Server::watchRoute(const HttpRequest& request) {
     seat = body["seat"].get<std::int64_t>();
     if (seat != 1 && seat != 2 && seat != 4) return httpError(400, "\"seat\" is the watched seat's mask: 1, 2 or 4");
   }
+  // Table numbers repeat across servers, and a watcher is let in only by the
+  // server that holds the table: another's table is not this server's same number.
+  if (body.contains("server") && (!body["server"].is_string() || body["server"].get<std::string>() != settings_.serverName))
+    return httpError(404, "that table is at another server; ask that server to watch it");
   SeatAnswer answer = watchRequest(stringField(body, "account"), stringField(body, "password"), static_cast<int>(table),
                                    static_cast<int>(seat), request.remoteAddress);
   if (answer.status != 200) return httpError(answer.status, answer.error);
