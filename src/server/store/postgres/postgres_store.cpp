@@ -172,8 +172,15 @@ PostgresAccountStore::PostgresAccountStore(const std::string& address, std::int6
     while (!message.empty() && message.back() == '\n') message.pop_back();
     throw std::runtime_error("cannot connect to PostgreSQL: " + message);
   }
-  run("SET client_min_messages = warning");
-  migrate();
+  // A refused schema throws out of the constructor, where no destructor runs.
+  try {
+    run("SET client_min_messages = warning");
+    migrate();
+  } catch (...) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw;
+  }
 }
 
 PostgresAccountStore::~PostgresAccountStore() { PQfinish(conn_); }
