@@ -107,6 +107,21 @@ def check_sheet(sheet, account):
         raise Failure(f"{account}: a score sheet is not zero-sum apart from the tax: {amounts}")
 
 
+def wait_for_rounds(clients, server, rounds, deadline, protocol):
+    """Returns once every client has seen `rounds` rounds settled; a client or
+    the server ending first, or the deadline (time.time()) passing, is a Failure."""
+    while min(settled(c.log()) for c in clients) < rounds:
+        if time.time() > deadline:
+            counts = [settled(c.log()) for c in clients]
+            raise Failure(f"{protocol}: rounds settled {counts} after the deadline")
+        for c in clients:
+            if not c.alive():
+                raise Failure(f"{protocol}: {c.account} ended early")
+        if server.poll() is not None:
+            raise Failure(f"{protocol}: the server ended")
+        time.sleep(0.5)
+
+
 def play_protocol(bin_dir, work, protocol, report):
     work = os.path.join(work, protocol)
     os.makedirs(work)
@@ -122,17 +137,7 @@ def play_protocol(bin_dir, work, protocol, report):
         for name in ("auto-a", "auto-b", "auto-c"):
             clients.append(Client(bin_dir, work, name, api))
 
-        deadline = started + DEADLINE_S
-        while min(settled(c.log()) for c in clients) < ROUNDS:
-            if time.time() > deadline:
-                counts = [settled(c.log()) for c in clients]
-                raise Failure(f"{protocol}: rounds settled {counts} after {DEADLINE_S} s")
-            for c in clients:
-                if not c.alive():
-                    raise Failure(f"{protocol}: {c.account} ended early")
-            if server.poll() is not None:
-                raise Failure(f"{protocol}: the server ended")
-            time.sleep(0.5)
+        wait_for_rounds(clients, server, ROUNDS, started + DEADLINE_S, protocol)
         took = time.time() - started
         for c in clients:
             if not c.alive():

@@ -35,7 +35,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_programs  # noqa: E402
-from autoplay_tables import Client, Failure, settled  # noqa: E402
+from autoplay_tables import Client, Failure, settled, wait_for_rounds  # noqa: E402
 from real_programs import start_server  # noqa: E402
 
 ROUNDS = 3
@@ -168,15 +168,7 @@ def play_protocol(bin_dir, work, protocol, rules, report):
         started = time.time()
         for name in ACCOUNTS:
             clients.append(Client(bin_dir, work, name, api, password=secrets.token_urlsafe(18)))
-        while min(settled(c.log()) for c in clients) < ROUNDS:
-            if time.time() > started + DEADLINE_S:
-                raise Failure(f"{protocol}: rounds settled {[settled(c.log()) for c in clients]} after {DEADLINE_S} s")
-            for c in clients:
-                if not c.alive():
-                    raise Failure(f"{protocol}: {c.account} ended early")
-            if server.poll() is not None:
-                raise Failure(f"{protocol}: the server ended")
-            time.sleep(0.5)
+        wait_for_rounds(clients, server, ROUNDS, started + DEADLINE_S, protocol)
         took = time.time() - started
         seen = {c.account: settled(c.log()) for c in clients}
         for c in clients:
