@@ -157,6 +157,7 @@ void LoadPlayer::onPacket(const Packet& p) {
       }
       break;
     case 1:
+      dealt_ = true;
       hand_ = cardsAt(p, 16, 17);
       wild_ = cards::WildFactsFromDeal(wire::i32be(p, 8), p[96]);
       last_ = {};

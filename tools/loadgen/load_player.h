@@ -61,6 +61,8 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
 
   bool loggedIn() const { return loggedIn_; }
   bool closed() const { return closed_; }
+  // Its first deal has come: the table client sends no keep-alive from then on.
+  bool dealt() const { return dealt_; }
   int mask() const { return mask_; }
 
  private:
@@ -81,6 +83,7 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   bool writing_ = false;
   bool loggedIn_ = false;
   bool closed_ = false;
+  bool dealt_ = false;
   int mask_ = 0;
   std::vector<cards::CardValue> hand_;
   cards::WildFacts wild_{};

@@ -304,12 +304,22 @@ int main(int argc, char** argv) {
   });
   began.get_future().wait();
 
-  // Keep-alive every 5 s, as the client does between login and the first deal.
+  // Keep-alive every 5 s, as the client does between login and the first
+  // deal (and never after it). Each player keeps its own phase: a slice of
+  // the players every 50 ms, never all of them in one burst, which would
+  // stall both loops for every play around it.
+  constexpr int kKeepAliveSlices = 100;  // 100 x 50 ms = 5 s
   asio::steady_timer keepAlive(io);
+  std::size_t keepAliveSlice = 0;
   std::function<void()> tick = [&] {
-    for (auto& p : players)
-      if (p->loggedIn() && !p->closed()) p->send(Packet::withCommand(24, static_cast<std::uint8_t>(p->mask())));
-    keepAlive.expires_after(std::chrono::seconds(5));
+    const std::size_t n = players.size();
+    const std::size_t from = n * keepAliveSlice / kKeepAliveSlices, to = n * (keepAliveSlice + 1) / kKeepAliveSlices;
+    for (std::size_t k = from; k < to; ++k) {
+      auto& p = players[k];
+      if (p->loggedIn() && !p->closed() && !p->dealt()) p->send(Packet::withCommand(24, static_cast<std::uint8_t>(p->mask())));
+    }
+    keepAliveSlice = (keepAliveSlice + 1) % kKeepAliveSlices;
+    keepAlive.expires_after(std::chrono::milliseconds(5000 / kKeepAliveSlices));
     keepAlive.async_wait([&](const std::error_code& ec) {
       if (!ec) tick();
     });
