@@ -155,6 +155,29 @@ TEST_P(StoreTest, ASettlementIsPaidOnceWhateverItsRetries) {
   EXPECT_NE(after.find("account cat: coins 455 but the ledger adds up to 450"), std::string::npos) << after;
 }
 
+// A transaction that fails part way leaves nothing behind, and the store
+// goes on working on the same connection.
+TEST_P(StoreTest, AFailedTransactionLeavesNothingBehind) {
+  auto store = open();
+  store->findOrCreate("ann");
+  // ann is paid first (names in order), then "zed" is missing.
+  auto request = round("east:1", {{"ann", 40, true, false}, {"zed", -40, false, true}}, 0);
+  request.round = keptRound("ann", "zed", 100, 40);
+  EXPECT_FALSE(store->applySettlement(request));
+  EXPECT_THROW(store->refillCoins("zed", 500), std::exception);
+  EXPECT_EQ(store->find("ann")->coins, 500);
+  EXPECT_EQ(store->ledgerSum("ann"), 500);
+  EXPECT_TRUE(store->roundsOf("ann", 0, 10).empty());
+  EXPECT_EQ(store->lastRoundSequence("east"), 0u);
+  // The same round once the account exists: paid, not taken for a retry.
+  store->findOrCreate("zed");
+  auto paid = store->applySettlement(request);
+  ASSERT_TRUE(paid);
+  EXPECT_FALSE(paid->alreadyRecorded);
+  EXPECT_EQ(store->find("ann")->coins, 540);
+  EXPECT_EQ(store->roundsOf("ann", 0, 10).size(), 1u);
+}
+
 TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   auto store = open();
   store->findOrCreate("ann");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace velmora::server {
 namespace {
@@ -196,6 +198,38 @@ bool PostgresAccountStore::reconnect() {
   return true;
 }
 
+template <class Body>
+auto PostgresAccountStore::transaction(Body&& body, const char* begin) {
+  run(begin);
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+      body();
+      run("COMMIT");
+    } else {
+      auto answer = body();
+      run("COMMIT");
+      return answer;
+    }
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+template <class Body>
+auto PostgresAccountStore::transactionOrNothing(Body&& body) {
+  using Answer = std::invoke_result_t<Body&>;
+  try {
+    return transaction(std::forward<Body>(body));
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    return Answer{};
+  }
+}
+
 PostgresAccountStore::Result PostgresAccountStore::run(const char* sql, const std::vector<std::string>& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
@@ -224,8 +258,7 @@ void PostgresAccountStore::migrate() {
     PQclear(r);
     if (!ok) throw std::runtime_error("PostgreSQL: " + message);
   };
-  run("BEGIN");
-  try {
+  transaction([&] {
     run(kMigrationLock);
     const int found = schemaVersion();
     if (found > kSchemaVersion)
@@ -235,11 +268,7 @@ void PostgresAccountStore::migrate() {
     if (found < 1) script(kSchemaV1);
     if (found < 2) script(kSchemaV2);
     if (found < 3) script(kSchemaV3);
-    run("COMMIT");
-  } catch (...) {
-    rollback();
-    throw;
-  }
+  });
 }
 
 std::optional<Account> PostgresAccountStore::find(const std::string& name) {
@@ -267,20 +296,13 @@ Account PostgresAccountStore::findOrCreate(const std::string& name, bool bot) {
   Account a = newAccount(name, bot, startCoins_, thresholds_);
   // The grant and its ledger row go in together; another server creating
   // the same account at once makes this insert do nothing.
-  run("BEGIN");
-  try {
+  transaction([&] {
     auto created = run(kCreateAccount, {a.name, a.nickname, a.avatar, std::to_string(a.sex), a.location, a.title,
                                         std::to_string(a.points), std::to_string(a.credit), std::to_string(a.coins),
                                         std::to_string(a.level), "0", "0", "0", "0", a.voice1, a.voice2,
                                         a.bot ? "1" : "0"});
     if (created.rows() == 1) recordCoins(a.name, a.coins, a.coins, "start grant", {});
-    run("COMMIT");
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (...) {
-    rollback();
-    throw;
-  }
+  });
   auto now = find(name);
   if (!now) throw std::runtime_error("account " + name + " vanished");
   return *now;
@@ -309,20 +331,13 @@ void PostgresAccountStore::countDisconnection(const std::string& name) {
 }
 
 void PostgresAccountStore::refillCoins(const std::string& name, std::int64_t coins) {
-  run("BEGIN");
-  try {
+  transaction([&] {
     auto r = run(kLockAccount, {name});
     if (r.rows() == 0) throw std::runtime_error("no account " + name);
     const Account account = r.account(0);
     run("UPDATE accounts SET coins = $1 WHERE name = $2", {std::to_string(coins), account.name});
     recordCoins(account.name, coins - account.coins, coins, "refill", {});
-    run("COMMIT");
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (...) {
-    rollback();
-    throw;
-  }
+  });
 }
 
 std::int64_t PostgresAccountStore::ledgerSum(const std::string& name) {
@@ -333,14 +348,7 @@ std::int64_t PostgresAccountStore::ledgerSum(const std::string& name) {
 }
 
 std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const SettlementRequest& request) {
-  try {
-    run("BEGIN");
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  try {
+  return transactionOrNothing([&]() -> std::optional<SettlementOutcome> {
     SettlementOutcome outcome;
     outcome.alreadyRecorded =
         run("INSERT INTO settlements(round_id, settled_at, summary, tax) "
@@ -379,14 +387,8 @@ std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const Set
       }
       outcome.after[i] = account;
     }
-    run("COMMIT");
     return outcome;
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (const std::exception&) {
-    rollback();
-    return std::nullopt;
-  }
+  });
 }
 
 std::uint64_t PostgresAccountStore::lastRoundSequence(const std::string& server) {
@@ -400,8 +402,7 @@ std::uint64_t PostgresAccountStore::lastRoundSequence(const std::string& server)
 AuditFigures PostgresAccountStore::auditFigures() {
   AuditFigures figures;
   // One snapshot for all three reads.
-  run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  try {
+  transaction([&] {
     auto a = run("SELECT a.name, a.coins, COALESCE((SELECT SUM(delta) FROM coin_ledger l "
                  "WHERE l.account = a.name), 0) FROM accounts a ORDER BY a.name");
     for (int i = 0; i < a.rows(); ++i) figures.accounts.push_back({a.text(i, 0), a.integer(i, 1), a.integer(i, 2)});
@@ -412,11 +413,7 @@ AuditFigures PostgresAccountStore::auditFigures() {
     for (int i = 0; i < s.rows(); ++i)
       figures.settlements.push_back({s.text(i, 0), s.integer(i, 1), s.integer(i, 2), s.integer(i, 3)});
     figures.settlementCount = run("SELECT COUNT(*) FROM settlements").integer(0, 0);
-    run("COMMIT");
-  } catch (...) {
-    rollback();
-    throw;
-  }
+  }, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   return figures;
 }
 
@@ -447,19 +444,11 @@ std::int64_t PostgresAccountStore::insertRound(const RoundRow& round, const std:
 }
 
 std::optional<std::int64_t> PostgresAccountStore::keepAbandonedRound(const RoundRow& round) {
-  run("BEGIN");
-  try {
+  return transactionOrNothing([&]() -> std::optional<std::int64_t> {
     RoundRow abandoned = round;
     abandoned.abandoned = true;
-    const std::int64_t id = insertRound(abandoned, {});
-    run("COMMIT");
-    return id;
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (const std::exception&) {
-    rollback();
-    return std::nullopt;
-  }
+    return insertRound(abandoned, {});
+  });
 }
 
 std::vector<RoundListEntry> PostgresAccountStore::roundsOf(const std::string& account, std::int64_t before,
@@ -537,23 +526,15 @@ std::vector<LeaderEntry> PostgresAccountStore::leaderboard(LeaderOrder order, in
 }
 
 int PostgresAccountStore::pruneRounds(std::int64_t olderThan, int batch) {
-  run("BEGIN");
-  try {
+  return transactionOrNothing([&] {
     const std::vector<std::string> params{std::to_string(olderThan), std::to_string(batch)};
     run("DELETE FROM round_seats WHERE round_id IN "
         "(SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)",
         params);
-    const int deleted =
-        run("DELETE FROM rounds WHERE id IN (SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)", params)
-            .changed();
-    run("COMMIT");
-    return deleted;
-  } catch (const StoreConnectionLost&) {
-    throw;
-  } catch (const std::exception&) {
-    rollback();
-    return 0;
-  }
+    return run("DELETE FROM rounds WHERE id IN (SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)",
+               params)
+        .changed();
+  });
 }
 
 }  // namespace velmora::server

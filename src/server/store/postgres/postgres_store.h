@@ -59,6 +59,16 @@ class PostgresAccountStore final : public AccountStore {
   void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const char* reason,
                    const std::string& roundId);
   void rollback();
+  // Runs body between BEGIN (or the given opening) and COMMIT and answers
+  // what it answers. A lost connection goes up untouched: there is nothing
+  // left to roll back, and the database worker reconnects and retries. Any
+  // other failure rolls back and goes up too.
+  template <class Body>
+  auto transaction(Body&& body, const char* begin = "BEGIN");
+  // The same, but a failure other than a lost connection answers nothing:
+  // an empty optional, a zero.
+  template <class Body>
+  auto transactionOrNothing(Body&& body);
   // postgres_rounds.cpp: a round's rows, inside the caller's transaction; its id.
   std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
 
