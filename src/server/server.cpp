@@ -567,31 +567,43 @@ void Server::releaseLink(LinkId id, bool connectAgain) {
   releaseClusterSeat(account);
 }
 
+// Each connection is looked at once a second, a tenth of them every 100 ms:
+// one pass over 20,000 connections takes the loop several milliseconds, which
+// every play arriving meanwhile would wait for.
 void Server::sweepIdle() {
-  sweepTimer_.expires_after(std::chrono::seconds(1));
+  constexpr std::size_t kSlices = 10;
+  sweepTimer_.expires_after(std::chrono::milliseconds(1000 / kSlices));
   sweepTimer_.async_wait([this](const std::error_code& ec) {
     if (ec || stopped_) return;
     const auto now = now_();
     const auto limit = std::chrono::seconds(settings_.idleSeconds);
     const auto loginLimit = std::chrono::seconds(settings_.loginSeconds);
     std::vector<std::shared_ptr<Session>> silent, late;
-    for (auto& [id, session] : sessions_) {
-      if (!session->open()) continue;
-      if (session->link == 0 && now - session->connectedAt() >= loginLimit) {
-        late.push_back(session);
-        continue;
+    // By buckets: a rehash between slices only moves a connection's turn.
+    const std::size_t buckets = sessions_.bucket_count();
+    const std::size_t fromBucket = buckets * sweepSlice_ / kSlices;
+    const std::size_t toBucket = buckets * (sweepSlice_ + 1) / kSlices;
+    sweepSlice_ = (sweepSlice_ + 1) % kSlices;
+    for (std::size_t b = fromBucket; b < toBucket; ++b) {
+      for (auto it = sessions_.begin(b); it != sessions_.end(b); ++it) {
+        auto& session = it->second;
+        if (!session->open()) continue;
+        if (session->link == 0 && now - session->connectedAt() >= loginLimit) {
+          late.push_back(session);
+          continue;
+        }
+        if (now - session->lastHeard() < limit) continue;
+        auto link = links_.find(session->link);
+        bool waits = false;
+        if (link != links_.end() && link->second.tableIndex >= 0) {
+          const PlayerLink& l = link->second;
+          // A spectator is silent like the player it watches (the client sends
+          // no keep-alive after its first deal): it may stay while that
+          // player's round runs or that player waits for the others.
+          waits = tables_[l.tableIndex]->waitsForOthers(l.seat);
+        }
+        if (!waits) silent.push_back(session);
       }
-      if (now - session->lastHeard() < limit) continue;
-      auto link = links_.find(session->link);
-      bool waits = false;
-      if (link != links_.end() && link->second.tableIndex >= 0) {
-        const PlayerLink& l = link->second;
-        // A spectator is silent like the player it watches (the client sends
-        // no keep-alive after its first deal): it may stay while that
-        // player's round runs or that player waits for the others.
-        waits = tables_[l.tableIndex]->waitsForOthers(l.seat);
-      }
-      if (!waits) silent.push_back(session);
     }
     for (auto& session : late) {
       logFrom(session->address(), "connection " + std::to_string(session->id()) + " did not log in within " +
@@ -603,7 +615,8 @@ void Server::sweepIdle() {
                                       std::to_string(settings_.idleSeconds) + " s; closing");
       session->close();
     }
-    for (const auto& summary : peerLog_.expire(now)) logger_(summary);
+    if (sweepSlice_ == 0)
+      for (const auto& summary : peerLog_.expire(now)) logger_(summary);
     sweepIdle();
   });
 }

@@ -277,6 +277,7 @@ class Server final : private TableHost {
   AsioScheduler scheduler_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer sweepTimer_;
+  std::size_t sweepSlice_ = 0;  // the tenth of the connections the next sweep looks at
   asio::steady_timer acceptRetry_;
   LogLimiter peerLog_;
   FailedPasswords failedPasswords_;
