@@ -37,22 +37,26 @@ echo "--- systemd-analyze verify"
 # inside the unpacked root.
 # systemd-analyze needs the system's own units beside ours in that root.
 cp -rn /lib/systemd/system/. "$work/root/lib/systemd/system/" 2>/dev/null
-out=$(MANPATH="$work/root/usr/share/man" systemd-analyze verify --root="$work/root" \
-      "$work"/root/lib/systemd/system/velmora-server.service 2>&1)
-echo "$out"
-if [ -n "$out" ]; then
-  echo "FAILED: systemd-analyze verify is not clean"
-  failed=1
-fi
+# The template unit for several servers on one machine is checked as an
+# instance of it.
+for unit in velmora-server.service velmora-server@east.service; do
+  out=$(MANPATH="$work/root/usr/share/man" systemd-analyze verify --root="$work/root" "$unit" 2>&1)
+  echo "$out"
+  if [ -n "$out" ]; then
+    echo "FAILED: systemd-analyze verify of $unit is not clean"
+    failed=1
+  fi
+done
 
 echo "--- systemd-analyze security"
-rating=$(systemd-analyze security --offline=yes --root="$work/root" \
-         "$work"/root/lib/systemd/system/velmora-server.service 2>/dev/null | grep 'Overall exposure level')
-echo "$rating"
-if ! echo "$rating" | grep -Eq ' (SAFE|OK) '; then
-  echo "FAILED: the unit is rated worse than OK"
-  failed=1
-fi
+for unit in velmora-server.service velmora-server@east.service; do
+  rating=$(systemd-analyze security --offline=yes --root="$work/root" "$unit" 2>/dev/null | grep 'Overall exposure level')
+  echo "$rating"
+  if ! echo "$rating" | grep -Eq ' (SAFE|OK) '; then
+    echo "FAILED: $unit is rated worse than OK"
+    failed=1
+  fi
+done
 
 echo "--- conffiles"
 dpkg-deb --ctrl-tarfile "$server" | tar -xO ./conffiles | tee "$work/conffiles"
