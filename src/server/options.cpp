@@ -148,6 +148,10 @@ const std::map<std::string, Option>& optionTable() {
       {"--bot-tables", number<int>("0", "open N tables where three bots play among themselves from the start, "
                                         "for load runs",
                                    0, 10'000, [](ServerSettings& s) -> int& { return s.botTables; })},
+      {"--no-round-records",
+       toggle("settle rounds without keeping their records (/api/rounds lists none of them): for load runs that "
+              "weigh what keeping them costs",
+              [](ServerSettings& s) -> bool& { return s.table.noRoundRecords; })},
       {"--keep-rounds-days", number<int>("30", "keep each round's record N days (0 = for ever)", 0, 100'000,
                                          [](ServerSettings& s) -> int& { return s.keepRoundsDays; })},
       {"--redeal-ms", number<int>("1500", "pause before dealing again when everybody gave up", 0, 60'000,

@@ -663,29 +663,23 @@ void Server::releaseBot(const std::string& name) { botsSeated_.erase(name); }
 
 void Server::recordSettlement(SettlementRequest request, SettlementDone done) {
   request.roundId = roundId(settings_.serverName, ++roundSequence_);
-  // The transaction is timed where it runs, on the database worker.
-  struct Timed {
-    std::optional<SettlementOutcome> outcome;
-    std::chrono::steady_clock::duration took{};
-  };
-  withStore<Timed>(
-      [request = std::move(request)](AccountStore& s) {
-        const auto started = std::chrono::steady_clock::now();
-        Timed timed{s.applySettlement(request)};
-        timed.took = std::chrono::steady_clock::now() - started;
-        return timed;
-      },
-      [this, done = std::move(done)](std::optional<Timed> timed) {
-        std::optional<std::vector<Account>> after;
-        if (timed) loopMetrics_.settlement.observe(timed->took);
-        if (timed && timed->outcome) after = std::move(timed->outcome->after);
-        if (after) {
-          ++loopMetrics_.roundsSettled;
-          for (const Account& a : *after)
-            if (a.bot) botAccounts_[a.name] = a;
-        }
-        done(std::move(after));
-      });
+  // The worker writes the settlements queued together in one transaction
+  // and times it where it runs.
+  std::weak_ptr<bool> alive = alive_;
+  store_->settle(io_, std::move(request),
+                 [this, alive, done = std::move(done)](std::optional<SettlementOutcome> outcome,
+                                                       std::chrono::steady_clock::duration took) {
+                   if (alive.expired() || stopped_) return;
+                   loopMetrics_.settlement.observe(took);
+                   std::optional<std::vector<Account>> after;
+                   if (outcome) {
+                     after = std::move(outcome->after);
+                     ++loopMetrics_.roundsSettled;
+                     for (const Account& a : *after)
+                       if (a.bot) botAccounts_[a.name] = a;
+                   }
+                   done(std::move(after));
+                 });
 }
 
 void Server::refillBot(Account& bot) {

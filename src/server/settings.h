@@ -43,6 +43,9 @@ struct TableSettings {
   // is not empty, table by table in turn through it (see botLevelOf).
   bots::BotLevel botLevel = bots::BotLevel::Normal;
   std::vector<bots::BotLevel> botLevels;
+  // Settle without keeping the rounds' records (load runs that weigh what
+  // keeping them costs).
+  bool noRoundRecords = false;
 };
 
 // Points needed for levels 1..40; level n is reached at levelPoints[n - 1].

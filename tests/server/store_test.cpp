@@ -4,6 +4,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <future>
+#include <mutex>
 #include <sstream>
 
 #include "postgres_fixture.h"
@@ -11,6 +13,7 @@
 #include "server/store/account_store.h"
 #include "server/store/audit.h"
 #include "server/store/sqlite/sqlite_store.h"
+#include "server/store/store_worker.h"
 #include "server_fixture.h"
 
 namespace velmora::testing {
@@ -178,6 +181,50 @@ TEST_P(StoreTest, AFailedTransactionLeavesNothingBehind) {
   EXPECT_EQ(store->roundsOf("ann", 0, 10).size(), 1u);
 }
 
+// Several settlements in one transaction: each stands alone. One already
+// paid, one paid twice within the batch and one that cannot be written
+// leave the others paid once and the books in order.
+TEST_P(StoreTest, ABatchPaysEachOfItsSettlementsOnceAndDropsOnlyTheFaultyOne) {
+  auto store = open();
+  for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
+  auto settlement = [](const std::string& id, std::int64_t won) {
+    auto r = round(id, {{"ann", won, true, false}, {"ben", -won / 2, false, true}, {"cat", -won / 2, false, true}}, 0);
+    r.round = keptRound("ann", "ben", 100, won / 2);
+    r.round->seats[2].account = "cat";
+    return r;
+  };
+  const auto paid = settlement("b:1", 10);
+  ASSERT_TRUE(store->applySettlement(paid));
+
+  const auto fresh = settlement("b:2", 20);
+  auto faulty = settlement("b:3", 40);
+  faulty.changes[1].name = "nobody";  // no such account: this one cannot be written
+  const auto last = settlement("b:4", 80);
+  const std::vector<const SettlementRequest*> batch = {&fresh, &paid, &faulty, &last, &fresh};
+  const auto outcomes = store->applySettlements(batch);
+  ASSERT_EQ(outcomes.size(), batch.size());
+  ASSERT_TRUE(outcomes[0] && outcomes[1] && outcomes[3] && outcomes[4]);
+  EXPECT_FALSE(outcomes[2]) << "the faulty settlement is refused";
+  EXPECT_FALSE(outcomes[0]->alreadyRecorded);
+  EXPECT_TRUE(outcomes[1]->alreadyRecorded) << "paid before the batch";
+  EXPECT_FALSE(outcomes[3]->alreadyRecorded);
+  EXPECT_TRUE(outcomes[4]->alreadyRecorded) << "paid earlier in the same batch";
+  // Each answer shows the accounts as its own settlement left them.
+  EXPECT_EQ(outcomes[0]->after[0].coins, 530);
+  EXPECT_EQ(outcomes[3]->after[0].coins, 610);
+  EXPECT_EQ(outcomes[3]->after[1].coins, 500 - 5 - 10 - 40);
+
+  EXPECT_EQ(store->find("ann")->coins, 500 + 10 + 20 + 80);
+  EXPECT_EQ(store->find("ann")->wins, 3);
+  EXPECT_EQ(store->find("cat")->losses, 3);
+  EXPECT_EQ(store->roundsOf("ann", 0, 10).size(), 3u) << "one record per paid round, none for the faulty one";
+  for (const char* name : {"ann", "ben", "cat"}) EXPECT_EQ(store->ledgerSum(name), store->find(name)->coins) << name;
+  int faults = -1;
+  const std::string report = auditOf(*store, &faults);
+  EXPECT_EQ(faults, 0) << report;
+  EXPECT_NE(report.find("3 accounts, 3 settlements, 0 faults"), std::string::npos) << report;
+}
+
 TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   auto store = open();
   store->findOrCreate("ann");
@@ -319,6 +366,110 @@ TEST_P(StoreTest, ASchemaNewerThanTheServerIsNotOpened) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+// The database worker writes settlements that queue up together in one
+// transaction. When the connection dies in the middle of such a batch (here
+// the database ends the session at the second settlement's row, once), the
+// worker connects again and writes the batch again: every settlement is
+// paid exactly once and each gets its own answer.
+TEST(SettlementBatch, ALostConnectionMidBatchIsRetriedWithoutPayingTwice) {
+  if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+  ThrowawayPostgres postgres;
+  server::StoreConfig config;
+  config.database = postgres.newDatabase();
+  config.startCoins = 500;
+  config.levelThresholds = server::defaultLevelThresholds();
+  {
+    auto store = server::openAccountStore(config);
+    for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
+  }
+  PGconn* conn = PQconnectdb(config.database.c_str());
+  PGresult* r = PQexec(conn, R"(
+    CREATE SEQUENCE cut_once;
+    CREATE SEQUENCE first_transaction;
+    CREATE SEQUENCE cut_in_batch;
+    CREATE FUNCTION cut_connection() RETURNS trigger AS $$
+    BEGIN
+      IF NEW.round_id = 'w:1' THEN
+        PERFORM setval('first_transaction', txid_current());
+      END IF;
+      IF NEW.round_id = 'w:2' AND nextval('cut_once') = 1 THEN
+        IF (SELECT last_value FROM first_transaction) = txid_current() THEN
+          PERFORM nextval('cut_in_batch');
+        END IF;
+        PERFORM pg_terminate_backend(pg_backend_pid());
+      END IF;
+      RETURN NEW;
+    END $$ LANGUAGE plpgsql;
+    CREATE TRIGGER cut BEFORE INSERT ON settlements FOR EACH ROW EXECUTE FUNCTION cut_connection();)");
+  ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+  PQclear(r);
+  PQfinish(conn);
+
+  std::vector<std::string> reports;
+  std::mutex reportsMutex;
+  asio::io_context io;
+  std::vector<std::optional<server::SettlementOutcome>> outcomes(3);
+  int answered = 0;
+  {
+    server::StoreWorker worker(
+        server::openAccountStore(config),
+        [&](const std::string& line) {
+          std::lock_guard lock(reportsMutex);
+          reports.push_back(line);
+        },
+        std::chrono::seconds(10));
+    // The worker is held up until all three settlements wait in its queue.
+    std::promise<void> go;
+    worker.post([ready = go.get_future().share()](server::AccountStore&) { ready.wait(); });
+    for (int n = 1; n <= 3; ++n) {
+      SettlementRequest request;
+      request.roundId = "w:" + std::to_string(n);
+      request.changes = {{"ann", 20, true, false}, {"ben", -10, false, true}, {"cat", -10, false, true}};
+      request.summary = "test round " + request.roundId;
+      worker.settle(io, std::move(request),
+                    [&, n](std::optional<server::SettlementOutcome> outcome, std::chrono::steady_clock::duration) {
+                      outcomes[n - 1] = std::move(outcome);
+                      ++answered;
+                    });
+    }
+    go.set_value();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answered < 3 && std::chrono::steady_clock::now() < giveUp) {
+      io.run_for(std::chrono::milliseconds(50));
+      io.restart();
+    }
+  }
+  ASSERT_EQ(answered, 3);
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->alreadyRecorded) << "the cut batch wrote nothing, so each is paid by the retry";
+  }
+  EXPECT_EQ(outcomes[2]->after[0].coins, 560);
+  const std::string said = [&] {
+    std::string all;
+    for (const auto& line : reports) all += line + "\n";
+    return all;
+  }();
+  EXPECT_NE(said.find("connection lost"), std::string::npos) << "the connection was cut: " << said;
+  EXPECT_NE(said.find("the database is back"), std::string::npos) << said;
+
+  // Sequences keep what they were told whatever became of the transaction.
+  conn = PQconnectdb(config.database.c_str());
+  r = PQexec(conn, "SELECT is_called FROM cut_in_batch");
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+  EXPECT_STREQ(PQgetvalue(r, 0, 0), "t") << "the cut came in the transaction that had written w:1";
+  PQclear(r);
+  PQfinish(conn);
+
+  auto store = server::openAccountStore(config);
+  EXPECT_EQ(store->find("ann")->coins, 560) << "three rounds, each paid once";
+  EXPECT_EQ(store->find("ben")->coins, 470);
+  int faults = -1;
+  const std::string report = auditOf(*store, &faults);
+  EXPECT_EQ(faults, 0) << report;
+  EXPECT_NE(report.find("3 accounts, 3 settlements, 0 faults"), std::string::npos) << report;
+}
 
 // A database written before the schema had a version: its accounts (without
 // passwords), settlements and kept rounds survive the migration.

@@ -20,6 +20,14 @@ std::unique_ptr<AccountStore> openAccountStore(const StoreConfig& config) {
                                               config.startCoins, config.levelThresholds);
 }
 
+std::vector<std::optional<SettlementOutcome>> AccountStore::applySettlements(
+    std::span<const SettlementRequest* const> requests) {
+  std::vector<std::optional<SettlementOutcome>> outcomes;
+  outcomes.reserve(requests.size());
+  for (const SettlementRequest* request : requests) outcomes.push_back(applySettlement(*request));
+  return outcomes;
+}
+
 std::string roundId(const std::string& server, std::uint64_t n) { return server + ":" + std::to_string(n); }
 
 }  // namespace velmora::server

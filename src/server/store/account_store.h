@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +151,16 @@ class AccountStore {
   // (then nothing changed). Throws only when the database connection is lost
   // (StoreConnectionLost), so that the caller may retry with the same id.
   virtual std::optional<SettlementOutcome> applySettlement(const SettlementRequest& request) = 0;
+  // Several settlements in one transaction (one commit, one write of the
+  // pages they share), each under a savepoint of its own: one that fails
+  // leaves nothing behind and the others are written all the same. One
+  // answer per request, in order, as applySettlement would give it; all of
+  // them nothing when the transaction as a whole failed. Throws only
+  // StoreConnectionLost, after which nothing of the batch is known to be
+  // written: run it again, the round ids keep each settlement to one
+  // payment. This one writes them one by one.
+  virtual std::vector<std::optional<SettlementOutcome>> applySettlements(
+      std::span<const SettlementRequest* const> requests);
 
   // The kept rounds (the `rounds` and `round_seats` tables).
   // A round without a settlement; its id, or nothing when it could not be written.

@@ -4,6 +4,12 @@
 // lobby API's threads may wait on a job's future. The loop never waits on
 // the database.
 //
+// Settlements that wait in the queue one after another are written
+// together, in one transaction with a savepoint each (group commit): under
+// load the database commits, and SQLite writes its shared pages, once per
+// batch instead of once per round, and each settlement still gets its own
+// completion.
+//
 // A job that finds the database connection lost is run again once the
 // connection is back (up to `retryFor`), which is safe: settlements carry
 // their round id, and the other jobs are look-ups or idempotent.
@@ -21,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/store/account_store.h"
 
@@ -51,6 +58,17 @@ class StoreWorker {
   void run(asio::io_context& io, std::function<Result(AccountStore&)> job,
            std::function<void(std::optional<Result>)> done);
 
+  // Settles `request`, then runs `done` on `io` with the outcome (nothing
+  // when it failed or the database stayed away) and the time its
+  // transaction took. Settlements run in the order they came, among the
+  // other jobs.
+  using SettlementDone =
+      std::function<void(std::optional<SettlementOutcome>, std::chrono::steady_clock::duration)>;
+  void settle(asio::io_context& io, SettlementRequest request, SettlementDone done);
+
+  // At most this many settlements go in one transaction.
+  static constexpr std::size_t kMaxBatch = 128;
+
   // Runs what is queued, then ends the thread. Jobs posted later are dropped.
   void stop();
 
@@ -59,7 +77,18 @@ class StoreWorker {
   std::uint64_t jobsDone() const;
 
  private:
+  struct Settlement {
+    asio::io_context* io;
+    SettlementRequest request;
+    SettlementDone done;
+  };
+  // A job, or a settlement (job empty).
+  struct Entry {
+    Job job;
+    std::unique_ptr<Settlement> settlement;
+  };
   void loop();
+  void settleBatch(std::vector<std::unique_ptr<Settlement>>& batch);
   // Runs `job`, connecting again and running it again while the connection
   // is lost, for up to retryFor_; then throws std::runtime_error.
   template <typename Result>
@@ -72,7 +101,7 @@ class StoreWorker {
   std::chrono::milliseconds retryFor_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Job> queue_;
+  std::deque<Entry> queue_;
   std::size_t running_ = 0;
   std::uint64_t done_ = 0;
   bool stopping_ = false;

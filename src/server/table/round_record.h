@@ -6,6 +6,10 @@
 // round after round: a play costs a few stores, and the document is built
 // once, at the end.
 //
+// The document is written straight into its text (compact JSON, keys in
+// the order below), not built as a tree first: a settlement then costs one
+// string of about 3 KB and no allocation per card.
+//
 // Calls are written as {"seat", "kind", "value"}:
 //   call  value 1 took the landlord role, 0 gave up
 //   bid   value 0 (pass), 10, 20 or 30
@@ -21,16 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cards/combo.h"
 #include "server/settings.h"
+#include "server/store/account_store.h"
 #include "server/table/deal.h"
 #include "server/table/settlement_rules.h"
 
 namespace velmora::server {
-
-using RecordJson = nlohmann::ordered_json;
 
 struct RecordedSeat {
   std::string account;
@@ -62,10 +63,11 @@ class RoundRecorder {
   void play(int seat, cards::ComboType type, std::span<const cards::CardValue> played);
   void pass(int seat);
 
-  // The finished documents; each ends the record (active() turns false).
-  RecordJson settled(std::int64_t settledAt, std::int64_t multiplier,
-                     const std::array<RecordedSettlement, 3>& seats, const RoundFacts& facts);
-  RecordJson abandoned(std::int64_t endedAt, std::string_view why);
+  // The finished round as the store keeps it: the document and the seats'
+  // rows. Each ends the record (active() turns false).
+  RoundRow settled(std::int64_t settledAt, std::int64_t multiplier, const std::array<RecordedSettlement, 3>& seats,
+                   const RoundFacts& facts);
+  RoundRow abandoned(std::int64_t endedAt, std::string_view why);
 
  private:
   struct Call {
@@ -79,8 +81,9 @@ class RoundRecorder {
     std::uint32_t from;  // its cards in cards_
     std::uint32_t count;
   };
-  // The document up to its end: what begin() and the round recorded.
-  RecordJson document(std::int64_t endedAt, std::int64_t multiplier) const;
+  // The document up to its end, left open: what begin() and the round
+  // recorded; and the row around it.
+  RoundRow row(std::int64_t endedAt, std::int64_t multiplier, bool abandoned) const;
 
   bool active_ = false;
   int table_ = 0;

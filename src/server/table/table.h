@@ -188,7 +188,6 @@ class Table final : private CallingTable {
   std::string describe(int seat) const;
   // round_keeping.cpp: the round's record at its start and at its end.
   void beginRecord();
-  RoundRow roundRow(const RecordJson& record, bool abandoned) const;
   void keepAbandonedRound(std::string_view why);
   void logRefusal(int seat, const std::string& line);
 

@@ -59,9 +59,9 @@ void Table::settle(int winner) {
     if (seat != landlord_) line.multiplier = std::int64_t{1} << std::min(amounts.multiplierExponent[seat], 62);
   }
   sheet[landlord_].multiplier = sheet[farmerA].multiplier + sheet[farmerB].multiplier;
-  const RecordJson record = recorder_.settled(static_cast<std::int64_t>(std::time(nullptr)),
-                                              std::int64_t{1} << std::min(commonExponent, 62), sheet, facts);
-  request.round = roundRow(record, false);
+  if (recorder_.active())
+    request.round = recorder_.settled(static_cast<std::int64_t>(std::time(nullptr)),
+                                      std::int64_t{1} << std::min(commonExponent, 62), sheet, facts);
   request.summary = summary;
   request.tax = amounts.tax;
   // No play is taken and no clock runs until the settlement is recorded.

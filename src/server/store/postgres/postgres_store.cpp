@@ -347,48 +347,99 @@ std::int64_t PostgresAccountStore::ledgerSum(const std::string& name) {
       .integer(0, 0);
 }
 
-std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const SettlementRequest& request) {
-  return transactionOrNothing([&]() -> std::optional<SettlementOutcome> {
-    SettlementOutcome outcome;
-    outcome.alreadyRecorded =
-        run("INSERT INTO settlements(round_id, settled_at, summary, tax) "
-            "VALUES($1, extract(epoch from now())::bigint, $2, $3) ON CONFLICT (round_id) DO NOTHING",
-            {request.roundId, request.summary, std::to_string(request.tax)})
-            .changed() == 0;
-    std::string reason = "round";
-    if (!outcome.alreadyRecorded && request.round)
-      reason += " " + std::to_string(insertRound(*request.round, request.roundId));
-    // Lock the accounts in one order, so that two servers settling rounds
-    // that share an account (a bot, say) never wait on each other in a circle.
-    std::vector<std::size_t> order(request.changes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return accountKey(request.changes[a].name) < accountKey(request.changes[b].name);
-    });
-    outcome.after.resize(request.changes.size());
-    for (std::size_t i : order) {
-      const auto& change = request.changes[i];
-      auto r = run(outcome.alreadyRecorded ? kFindAccount : kLockAccount, {change.name});
-      if (r.rows() == 0) throw std::runtime_error("no account " + change.name);
-      Account account = r.account(0);
-      if (!outcome.alreadyRecorded) {
-        const std::int64_t before = account.coins;
-        account.coins = std::max<std::int64_t>(0, account.coins + change.coinsDelta);
-        if (account.coins != before)
-          recordCoins(account.name, account.coins - before, account.coins, reason.c_str(), request.roundId);
-        account.points += change.coinsDelta;
-        if (account.points < 0) account.points = 1;
-        account.level = levelForPoints(account.points, thresholds_);
-        if (change.won) ++account.wins;
-        if (change.lost) ++account.losses;
-        run("UPDATE accounts SET coins = $1, points = $2, level = $3, wins = $4, losses = $5 WHERE name = $6",
-            {std::to_string(account.coins), std::to_string(account.points), std::to_string(account.level),
-             std::to_string(account.wins), std::to_string(account.losses), account.name});
-      }
-      outcome.after[i] = account;
-    }
-    return outcome;
+// Inside the caller's transaction; throws when the settlement cannot be
+// written (then the caller undoes what it wrote).
+SettlementOutcome PostgresAccountStore::settle(const SettlementRequest& request) {
+  SettlementOutcome outcome;
+  outcome.alreadyRecorded =
+      run("INSERT INTO settlements(round_id, settled_at, summary, tax) "
+          "VALUES($1, extract(epoch from now())::bigint, $2, $3) ON CONFLICT (round_id) DO NOTHING",
+          {request.roundId, request.summary, std::to_string(request.tax)})
+          .changed() == 0;
+  std::string reason = "round";
+  if (!outcome.alreadyRecorded && request.round)
+    reason += " " + std::to_string(insertRound(*request.round, request.roundId));
+  // Lock the accounts in one order, so that two servers settling rounds
+  // that share an account (a bot, say) never wait on each other in a circle.
+  std::vector<std::size_t> order(request.changes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return accountKey(request.changes[a].name) < accountKey(request.changes[b].name);
   });
+  outcome.after.resize(request.changes.size());
+  for (std::size_t i : order) {
+    const auto& change = request.changes[i];
+    auto r = run(outcome.alreadyRecorded ? kFindAccount : kLockAccount, {change.name});
+    if (r.rows() == 0) throw std::runtime_error("no account " + change.name);
+    Account account = r.account(0);
+    if (!outcome.alreadyRecorded) {
+      const std::int64_t before = account.coins;
+      account.coins = std::max<std::int64_t>(0, account.coins + change.coinsDelta);
+      if (account.coins != before)
+        recordCoins(account.name, account.coins - before, account.coins, reason.c_str(), request.roundId);
+      account.points += change.coinsDelta;
+      if (account.points < 0) account.points = 1;
+      account.level = levelForPoints(account.points, thresholds_);
+      if (change.won) ++account.wins;
+      if (change.lost) ++account.losses;
+      run("UPDATE accounts SET coins = $1, points = $2, level = $3, wins = $4, losses = $5 WHERE name = $6",
+          {std::to_string(account.coins), std::to_string(account.points), std::to_string(account.level),
+           std::to_string(account.wins), std::to_string(account.losses), account.name});
+    }
+    outcome.after[i] = account;
+  }
+  return outcome;
+}
+
+std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const SettlementRequest& request) {
+  const SettlementRequest* one[] = {&request};
+  return std::move(applySettlements(one).front());
+}
+
+std::vector<std::optional<SettlementOutcome>> PostgresAccountStore::applySettlements(
+    std::span<const SettlementRequest* const> requests) {
+  // A settlement alone needs no savepoint: its failure undoes the transaction.
+  const bool apart = requests.size() > 1;
+  auto outcomes = transactionOrNothing([&] {
+    std::vector<std::optional<SettlementOutcome>> outcomes(requests.size());
+    if (apart) {
+      // The batch holds every lock it takes until its commit, so it takes
+      // them all first, in the order a single settlement takes its own
+      // (names are ASCII: lower() in the "C" order is accountKey's order).
+      std::string names = "{";
+      for (const SettlementRequest* request : requests)
+        for (const auto& change : request->changes) {
+          names += names.size() > 1 ? ",\"" : "\"";
+          for (char c : change.name) {
+            if (c == '"' || c == '\\') names += '\\';
+            names += c;
+          }
+          names += '"';
+        }
+      run("SELECT 1 FROM accounts WHERE lower(name) = ANY(SELECT lower(n) FROM unnest($1::text[]) n) "
+          "ORDER BY lower(name) COLLATE \"C\" FOR UPDATE",
+          {names + "}"});
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (!apart) {
+        outcomes[i] = settle(*requests[i]);
+        continue;
+      }
+      run("SAVEPOINT settlement");
+      try {
+        outcomes[i] = settle(*requests[i]);
+      } catch (const StoreConnectionLost&) {
+        throw;
+      } catch (const std::exception&) {
+        outcomes[i].reset();
+        run("ROLLBACK TO SAVEPOINT settlement");
+      }
+      run("RELEASE SAVEPOINT settlement");
+    }
+    return outcomes;
+  });
+  outcomes.resize(requests.size());  // all nothing when the transaction failed
+  return outcomes;
 }
 
 std::uint64_t PostgresAccountStore::lastRoundSequence(const std::string& server) {

@@ -33,6 +33,8 @@ class PostgresAccountStore final : public AccountStore {
   bool setPasswordIfNone(const std::string& name, const std::string& hash) override;
   std::int64_t ledgerSum(const std::string& name) override;
   std::optional<SettlementOutcome> applySettlement(const SettlementRequest& request) override;
+  std::vector<std::optional<SettlementOutcome>> applySettlements(
+      std::span<const SettlementRequest* const> requests) override;
   std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) override;
   std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) override;
   std::optional<StoredRound> round(std::int64_t id) override;
@@ -69,6 +71,7 @@ class PostgresAccountStore final : public AccountStore {
   // an empty optional, a zero.
   template <class Body>
   auto transactionOrNothing(Body&& body);
+  SettlementOutcome settle(const SettlementRequest& request);
   // postgres_rounds.cpp: a round's rows, inside the caller's transaction; its id.
   std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
 

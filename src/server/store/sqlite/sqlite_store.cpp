@@ -342,47 +342,76 @@ std::int64_t SqliteAccountStore::ledgerSum(const std::string& name) {
   return s.integer(0);
 }
 
+// Inside the caller's transaction; throws when the settlement cannot be
+// written (then the caller undoes what it wrote).
+SettlementOutcome SqliteAccountStore::settle(const SettlementRequest& request) {
+  SettlementOutcome outcome;
+  {
+    Statement s(prepared("INSERT INTO settlements(round_id, settled_at, summary, tax) "
+                         "VALUES(?, strftime('%s','now'), ?, ?) ON CONFLICT(round_id) DO NOTHING"));
+    s.bind(1, request.roundId).bind(2, request.summary).bind(3, request.tax).step();
+  }
+  outcome.alreadyRecorded = sqlite3_changes(db_) == 0;
+  std::string reason = "round";
+  if (!outcome.alreadyRecorded && request.round)
+    reason += " " + std::to_string(insertRound(*request.round, request.roundId));
+  for (const auto& change : request.changes) {
+    auto account = find(change.name);
+    if (!account) throw std::runtime_error("no account " + change.name);
+    if (!outcome.alreadyRecorded) {
+      const std::int64_t before = account->coins;
+      account->coins = std::max<std::int64_t>(0, account->coins + change.coinsDelta);
+      if (account->coins != before)
+        recordCoins(account->name, account->coins - before, account->coins, reason, request.roundId);
+      // Points follow the final amounts and, as the client shows them,
+      // never drop below 1 once they would go negative.
+      account->points += change.coinsDelta;
+      if (account->points < 0) account->points = 1;
+      account->level = levelForPoints(account->points, thresholds_);
+      if (change.won) ++account->wins;
+      if (change.lost) ++account->losses;
+      write(*account);
+    }
+    outcome.after.push_back(*account);
+  }
+  return outcome;
+}
+
 std::optional<SettlementOutcome> SqliteAccountStore::applySettlement(const SettlementRequest& request) {
+  const SettlementRequest* one[] = {&request};
+  return std::move(applySettlements(one).front());
+}
+
+std::vector<std::optional<SettlementOutcome>> SqliteAccountStore::applySettlements(
+    std::span<const SettlementRequest* const> requests) {
+  std::vector<std::optional<SettlementOutcome>> outcomes(requests.size());
   try {
     Statement(prepared("BEGIN IMMEDIATE")).step();
   } catch (const std::exception&) {
-    return std::nullopt;
+    return outcomes;
   }
+  // A settlement alone needs no savepoint: its failure undoes the transaction.
+  const bool apart = requests.size() > 1;
   try {
-    SettlementOutcome outcome;
-    {
-      Statement s(prepared("INSERT INTO settlements(round_id, settled_at, summary, tax) "
-                           "VALUES(?, strftime('%s','now'), ?, ?) ON CONFLICT(round_id) DO NOTHING"));
-      s.bind(1, request.roundId).bind(2, request.summary).bind(3, request.tax).step();
-    }
-    outcome.alreadyRecorded = sqlite3_changes(db_) == 0;
-    std::string reason = "round";
-    if (!outcome.alreadyRecorded && request.round)
-      reason += " " + std::to_string(insertRound(*request.round, request.roundId));
-    for (const auto& change : request.changes) {
-      auto account = find(change.name);
-      if (!account) throw std::runtime_error("no account " + change.name);
-      if (!outcome.alreadyRecorded) {
-        const std::int64_t before = account->coins;
-        account->coins = std::max<std::int64_t>(0, account->coins + change.coinsDelta);
-        if (account->coins != before)
-          recordCoins(account->name, account->coins - before, account->coins, reason, request.roundId);
-        // Points follow the final amounts and, as the client shows them,
-        // never drop below 1 once they would go negative.
-        account->points += change.coinsDelta;
-        if (account->points < 0) account->points = 1;
-        account->level = levelForPoints(account->points, thresholds_);
-        if (change.won) ++account->wins;
-        if (change.lost) ++account->losses;
-        write(*account);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (!apart) {
+        outcomes[i] = settle(*requests[i]);
+        continue;
       }
-      outcome.after.push_back(*account);
+      Statement(prepared("SAVEPOINT settlement")).step();
+      try {
+        outcomes[i] = settle(*requests[i]);
+      } catch (const std::exception&) {
+        outcomes[i].reset();
+        Statement(prepared("ROLLBACK TO settlement")).step();
+      }
+      Statement(prepared("RELEASE settlement")).step();
     }
     Statement(prepared("COMMIT")).step();
-    return outcome;
+    return outcomes;
   } catch (const std::exception&) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return std::nullopt;
+    return std::vector<std::optional<SettlementOutcome>>(requests.size());
   }
 }
 

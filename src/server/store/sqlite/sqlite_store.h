@@ -32,6 +32,8 @@ class SqliteAccountStore final : public AccountStore {
   bool setPasswordIfNone(const std::string& name, const std::string& hash) override;
   std::int64_t ledgerSum(const std::string& name) override;
   std::optional<SettlementOutcome> applySettlement(const SettlementRequest& request) override;
+  std::vector<std::optional<SettlementOutcome>> applySettlements(
+      std::span<const SettlementRequest* const> requests) override;
   std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) override;
   std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) override;
   std::optional<StoredRound> round(std::int64_t id) override;
@@ -60,6 +62,7 @@ class SqliteAccountStore final : public AccountStore {
   bool hasTable(const char* name);
   bool hasColumn(const char* table, const char* column);
   void write(const Account& account);
+  SettlementOutcome settle(const SettlementRequest& request);
   // sqlite_rounds.cpp: a round's rows, inside the caller's transaction; its id.
   std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
   void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const std::string& reason,
