@@ -26,11 +26,10 @@ void PacketStream::stamp(wire::Packet& packet) {
   packet[kTagAt] = static_cast<std::uint8_t>(nextTag_ & 0xFF);
   packet[kTagAt + 1] = static_cast<std::uint8_t>(nextTag_ >> 8);
   const std::size_t n = significantLength(packet);
+  const std::uint8_t length[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
   const std::size_t at = bytes_.size();
-  bytes_.resize(at + 2 + n);
-  bytes_[at] = static_cast<std::uint8_t>(n & 0xFF);
-  bytes_[at + 1] = static_cast<std::uint8_t>(n >> 8);
-  std::copy_n(packet.bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  bytes_.append(length, 2);
+  bytes_.append(packet.bytes.data(), n);
   // The tag is implied by the position; stored as zero.
   for (std::size_t i = kTagAt; i < kTagAt + 2; ++i)
     if (i < n) bytes_[at + 2 + i] = 0;
@@ -42,8 +41,6 @@ void PacketStream::stamp(wire::Packet& packet) {
 void PacketStream::roundStarts() {
   if (roundStart_) dropFront(*roundStart_);
   roundStart_ = count_;
-  // A long round (a chatty table) grew the buffer: give most of it back.
-  if (bytes_.capacity() > 4 * bytes_.size() + 4096) bytes_.shrink_to_fit();
 }
 
 void PacketStream::roundEnds() { roundEnd_ = count_; }
@@ -64,7 +61,7 @@ void PacketStream::dropFront(std::size_t packets) {
   packets = std::min(packets, count_);
   if (packets == 0) return;
   const std::size_t end = offsetOf(packets);
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+  bytes_.dropFront(end);
   count_ -= packets;
   firstTag_ = static_cast<std::uint16_t>(firstTag_ + packets);
   droppedAny_ = true;
@@ -91,7 +88,7 @@ std::optional<std::vector<wire::Packet>> PacketStream::after(std::uint16_t tag) 
   for (std::size_t k = seen; k < count_; ++k) {
     const std::size_t n = bytes_[at] | (bytes_[at + 1] << 8);
     wire::Packet p;
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2), n, p.bytes.begin());
+    bytes_.copyOut(at + 2, n, p.bytes.data());
     const auto t = static_cast<std::uint16_t>(firstTag_ + k);
     p[kTagAt] = static_cast<std::uint8_t>(t & 0xFF);
     p[kTagAt + 1] = static_cast<std::uint8_t>(t >> 8);

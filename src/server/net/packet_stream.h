@@ -13,8 +13,9 @@
 // who asks for the next deal has handled the settlement of its last round,
 // so that settlement and everything before it go at once: a playing
 // player's stream holds little more than its current round. Each is
-// kept without its trailing zero bytes (its length first, two bytes), in one
-// buffer whose room is reused round after round.
+// kept without its trailing zero bytes (its length first, two bytes), in
+// blocks that go back to the allocator as the packets in them are dropped
+// (chunked_bytes.h).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "server/net/chunked_bytes.h"
 #include "wire/packet.h"
 
 namespace velmora::server {
@@ -55,7 +57,7 @@ class PacketStream {
   void dropFront(std::size_t packets);
   std::size_t offsetOf(std::size_t index) const;
 
-  std::vector<std::uint8_t> bytes_;
+  ChunkedBytes bytes_;
   std::size_t maxPackets_;
   std::size_t count_ = 0;
   std::uint16_t firstTag_;  // tag of the first kept packet

@@ -12,11 +12,9 @@ std::size_t trimmedLength(const wire::Packet& packet) {
 
 void TrimmedPackets::push(const wire::Packet& packet) {
   const std::size_t n = trimmedLength(packet);
-  const std::size_t at = bytes_.size();
-  bytes_.resize(at + 2 + n);
-  bytes_[at] = static_cast<std::uint8_t>(n & 0xFF);
-  bytes_[at + 1] = static_cast<std::uint8_t>(n >> 8);
-  std::copy_n(packet.bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2));
+  const std::uint8_t length[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
+  bytes_.append(length, 2);
+  bytes_.append(packet.bytes.data(), n);
   ++count_;
 }
 
@@ -31,7 +29,7 @@ std::vector<wire::Packet> TrimmedPackets::unpack() const {
   for (std::size_t at = 0; at < bytes_.size();) {
     const std::size_t n = bytes_[at] | (bytes_[at + 1] << 8);
     wire::Packet& p = out.emplace_back();
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at + 2), n, p.bytes.begin());
+    bytes_.copyOut(at + 2, n, p.bytes.data());
     at += 2 + n;
   }
   return out;

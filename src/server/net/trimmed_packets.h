@@ -1,13 +1,14 @@
 // Packets kept without their trailing zero bytes: each is its length (two
 // bytes) and its bytes up to the last one that is not zero, one after the
-// other in a single buffer. A relayed play is a few dozen bytes of its 272,
-// so a round's packets cost a few kilobytes instead of tens.
+// other in blocks (chunked_bytes.h). A relayed play is a few dozen bytes of
+// its 272, so a round's packets cost a few kilobytes instead of tens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "server/net/chunked_bytes.h"
 #include "wire/packet.h"
 
 namespace velmora::server {
@@ -18,7 +19,7 @@ std::size_t trimmedLength(const wire::Packet& packet);
 class TrimmedPackets {
  public:
   void push(const wire::Packet& packet);
-  // Drops every packet; the buffer keeps its room for the next ones.
+  // Drops every packet and gives their blocks back.
   void clear();
   std::size_t count() const { return count_; }
   std::size_t bytes() const { return bytes_.size(); }
@@ -26,7 +27,7 @@ class TrimmedPackets {
   std::vector<wire::Packet> unpack() const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  ChunkedBytes bytes_;
   std::size_t count_ = 0;
 };
 

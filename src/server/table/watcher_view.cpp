@@ -38,7 +38,7 @@ void RoundSoFar::note(int seat, const wire::Packet& sentToSeat) {
   Kept& kept = seats_[seat];
   const std::uint8_t command = sentToSeat.command();
   if (command == toByte(Command::Deal)) {
-    kept.packets.clear();  // keeps its capacity: the next rounds allocate nothing
+    kept.packets.clear();
     kept.dealt = true;
     kept.overflowed = false;
   }
