@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "bots/policy.h"
 
@@ -26,19 +27,23 @@ struct PassSeen {
   cards::LastPlay over;
 };
 
-// The passes of a round, in fixed storage (later ones are dropped when full).
+// The passes of a round (later ones are dropped past kMaxPasses). They grow
+// with the round and go with it: a table keeps no room for them between
+// rounds, where a fixed array would cost every table its 96 passes.
 class PassLog {
  public:
-  void clear() { count_ = 0; }
-  void add(const PassSeen& pass) {
-    if (count_ < kMaxPasses) passes_[static_cast<std::size_t>(count_++)] = pass;
+  void clear() {
+    passes_.clear();
+    passes_.shrink_to_fit();
   }
-  std::span<const PassSeen> passes() const { return {passes_.data(), static_cast<std::size_t>(count_)}; }
+  void add(const PassSeen& pass) {
+    if (passes_.size() < kMaxPasses) passes_.push_back(pass);
+  }
+  std::span<const PassSeen> passes() const { return passes_; }
 
  private:
-  static constexpr int kMaxPasses = 96;
-  std::array<PassSeen, kMaxPasses> passes_{};
-  int count_ = 0;
+  static constexpr std::size_t kMaxPasses = 96;
+  std::vector<PassSeen> passes_;
 };
 
 struct SeatFacts {

@@ -17,6 +17,13 @@ set -euo pipefail
 if [ -z "${OPEN_LOOP_SESSION:-}" ]; then
   OPEN_LOOP_SESSION=1 exec setsid --wait "$0" "$@"
 fi
+# The kernel shares a core between sessions first (autogroups): a fuzzer
+# niced to 19 in another session would still take half of the server's core
+# and show up as the relay's tail. This session takes the larger share
+# (OPEN_LOOP_NICE, -10; empty leaves it alone).
+if [ -n "${OPEN_LOOP_NICE--10}" ] && [ -w /proc/self/autogroup ]; then
+  echo "${OPEN_LOOP_NICE--10}" > /proc/self/autogroup 2>/dev/null || true
+fi
 bin=${1:?usage: open_loop.sh BIN_DIR [TABLES] [SECONDS] [THINK] [SERVER OPTIONS...]}
 tables=${2:-1000}
 seconds=${3:-60}
