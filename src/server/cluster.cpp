@@ -4,7 +4,9 @@
 // gone. The lobby API of any server lists every live server's tables and
 // may hand out a seat at another server: the code then waits in the
 // database (as its hash), and the server the player logs in to takes it
-// from there, once. An account sits at one table across all servers (the
+// from there, once. Codes a server hands out for itself go there too, so
+// that the newest code of an account, from whichever server, is its only
+// good one. An account sits at one table across all servers (the
 // `seated` rows); a gone server's seats are free again.
 #include <openssl/evp.h>
 
@@ -158,6 +160,37 @@ void Server::redeemElsewhere(Session& session, const LoginRequest& login) {
           chosenTables_.erase(login.account);
         log("seat code for " + login.account + " from another server taken");
         admitPlayer(session, login);
+      });
+}
+
+bool Server::shareCode(const std::string& account, const std::string& code, const std::string& server, int table) {
+  if (!clustered()) return true;
+  // Answered before the code is handed out: a code asked of another server
+  // afterwards is written after this one, and replaces it.
+  return fromStore<bool>([account, hash = codeHash(code), server, table, life = settings_.codeLifetimeSeconds](
+                             AccountStore& s) {
+           s.putLoginCode(account, hash, server, table, life);
+           return true;
+         }).has_value();
+}
+
+void Server::confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose) {
+  session.link = kLoginPending;
+  withStore<bool>(
+      [account = login.account, hash = codeHash(login.code), me = settings_.serverName](AccountStore& s) {
+        return s.takeLoginCode(account, hash, me).has_value();
+      },
+      [this, id = session.id(), login, purpose](std::optional<bool> newest) {
+        auto it = sessions_.find(id);
+        if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
+        Session& session = *it->second;
+        session.link = 0;
+        if (!newest || !*newest) {
+          refuseLogin(session, wire::kLoginVerificationFailed,
+                      "login refused for '" + login.account + "': a newer code was issued");
+          return;
+        }
+        admitWithCode(session, login, purpose);
       });
 }
 

@@ -319,19 +319,28 @@ void Server::onLogin(Session& session, const wire::Packet& p) {
                 "login refused for '" + (validName ? name : std::string("?")) + "': wrong, used or expired code");
     return;
   }
+  if (clustered() && !purpose->connectAgain) {
+    confirmOwnCode(session, *login, *purpose);
+    return;
+  }
+  admitWithCode(session, *login, *purpose);
+}
+
+void Server::admitWithCode(Session& session, const LoginRequest& login, const CodePurpose& purpose) {
+  const std::string& name = login.account;
   if (online_.contains(name)) {
     refuseLogin(session, wire::kLoginRefused, "login refused for '" + name + "': already playing");
     return;
   }
-  if (purpose->watch) {
+  if (purpose.watch) {
     if (auto over = overLoginLimits(session, true)) {
       refuseLogin(session, wire::kLoginRefused, "watch login refused for '" + name + "': " + *over);
       return;
     }
-    admitSpectator(session, *login, purpose->table, purpose->seat);
+    admitSpectator(session, login, purpose.table, purpose.seat);
     return;
   }
-  admitPlayer(session, *login);
+  admitPlayer(session, login);
 }
 
 void Server::refuseLogin(Session& session, std::uint8_t result, const std::string& why) {
@@ -621,10 +630,8 @@ void Server::sweepIdle() {
   });
 }
 
-std::string Server::issueCode(const std::string& account) {
-  // One good code per account: one left in the database for another server goes.
-  if (clustered()) store_->post([account](AccountStore& s) { s.dropLoginCode(account); });
-  return codes_.issue(account);
+std::string Server::issueCode(const std::string& account, CodePurpose purpose) {
+  return codes_.issue(account, purpose);
 }
 
 // ---- TableHost -------------------------------------------------------------

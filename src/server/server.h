@@ -110,7 +110,7 @@ class Server final : private TableHost {
 
   // For tests: the tables, and the code issue the lobby API runs.
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
-  std::string issueCode(const std::string& account);
+  std::string issueCode(const std::string& account, CodePurpose purpose = {});
   // A connection's link while its login waits for the database worker.
   static constexpr std::uint64_t kLoginPending = ~std::uint64_t{0};
   // The database worker: tests may wait on its jobs from their own thread.
@@ -188,6 +188,8 @@ class Server final : private TableHost {
 
   // watchers.cpp
   void admitSpectator(Session& session, const LoginRequest& login, int tableIndex, int seat);
+  // A login whose code was good: seats or lets in the watcher.
+  void admitWithCode(Session& session, const LoginRequest& login, const CodePurpose& purpose);
   void forgetSpectator(PlayerLink& link);
   // The table tells the others of a leaving player, never the player itself:
   // its spectators hear of it here, as the client expects.
@@ -224,6 +226,13 @@ class Server final : private TableHost {
   // A login with a code this server did not issue: perhaps another server
   // left it in the database for this one.
   void redeemElsewhere(Session& session, const LoginRequest& login);
+  // From a lobby thread, before the code is handed out: with other servers,
+  // this code (for `server`) becomes the account's one good code among them
+  // all, replacing any other. False when the database did not answer.
+  bool shareCode(const std::string& account, const std::string& code, const std::string& server, int table);
+  // A login with a code of this server's own: with other servers, the code
+  // must still be the account's newest in the database (taken there too).
+  void confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose);
   void releaseClusterSeat(const std::string& account);
   // lobby_api/rounds_api.cpp: "my rounds", one round's record, the leaderboard.
   void addRoundRoutes(HttpRoutes& routes);

@@ -108,11 +108,13 @@ SeatAnswer Server::watchRequest(const std::string& account, const std::string& p
       purpose.watch = true;
       purpose.table = table;
       purpose.seat = seat;
-      std::string code = codes_.issue(account, purpose);
+      std::string code = issueCode(account, purpose);
       log("watch code issued for " + account + " at table " + std::to_string(table));
       return SeatAnswer{200, "", code, table, seatMask(seat)};
     });
     if (!issued) return {503, "server busy", "", -1, 0};
+    if (issued->status == 200 && !shareCode(account, issued->code, settings_.serverName, issued->table))
+      return {503, "server busy", "", -1, 0};
     return *issued;
   } catch (const std::exception&) {
     return {500, "account store failed", "", -1, 0};

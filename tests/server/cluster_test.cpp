@@ -108,5 +108,67 @@ TEST(Cluster, ServersShareTheirTablesCodesAndSeats) {
   EXPECT_EQ(loginResult(later, "ann", json::parse(reply.body)["code"]), 1);
 }
 
+// The newest code of an account, asked of any server for any server, is
+// its only good one: a watch code or a seat code elsewhere makes an older
+// code worthless, whether it waits in the database or in a server's memory.
+TEST(Cluster, OnlyTheNewestCodeOfAnAccountIsGoodAnywhere) {
+  if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+  ThrowawayPostgres postgres;
+  const std::string database = postgres.newDatabase();
+  auto settingsOf = [&](const char* name) {
+    server::ServerSettings s = testSettings();
+    s.database = database;
+    s.serverName = name;
+    s.table.botFillMs = 600000;
+    return s;
+  };
+  TempDir eastDir, westDir;
+  RunningServer east(settingsOf("east"), eastDir.path());
+  RunningServer west(settingsOf("west"), westDir.path());
+  for (const char* name : {"ann", "ben"}) ASSERT_EQ(createAccount(east.lobbyPort(), name, passwordOf(name)), 201);
+  auto codeFor = [&](std::uint16_t lobbyPort, const char* route, json extra) {
+    SeatReply reply = postJson(lobbyPort, route, seatBody("ann", extra).dump());
+    EXPECT_EQ(reply.status, 200) << route << " " << reply.body;
+    return json::parse(reply.body, nullptr, false).value("code", std::string());
+  };
+  // Ben sits at east, so that there is a table to watch.
+  SeatReply benSeat = postJson(east.lobbyPort(), "/api/seat", seatBody("ben", {{"server", "east"}}).dump());
+  ASSERT_EQ(benSeat.status, 200);
+  TestClient ben(east.gamePort());
+  ASSERT_EQ(loginResult(ben, "ben", json::parse(benSeat.body)["code"]), 1);
+  const int benTable = 0;
+
+  // A seat code waiting in the database for west (once east has heard of
+  // west), then a watch code at east.
+  SeatReply reply;
+  for (int i = 0; i < 60 && reply.status != 200; ++i) {
+    if (i) std::this_thread::sleep_for(250ms);
+    reply = postJson(east.lobbyPort(), "/api/seat", seatBody("ann", {{"server", "west"}}).dump());
+  }
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const std::string forWest = json::parse(reply.body)["code"];
+  const std::string watch = codeFor(east.lobbyPort(), "/api/watch", {{"table", benTable}});
+  {
+    TestClient stale(west.gamePort());
+    EXPECT_EQ(loginResult(stale, "ann", forWest), 3) << "the watch code replaced the seat code for west";
+  }
+  {
+    TestClient watcher(east.gamePort());
+    EXPECT_EQ(loginResult(watcher, "ann", watch), 1) << "the newest code is good";
+  }
+  std::this_thread::sleep_for(300ms);
+
+  // A code west keeps for itself, then a seat code at east.
+  const std::string westOwn = codeFor(west.lobbyPort(), "/api/seat", {{"server", "west"}});
+  const std::string eastOwn = codeFor(east.lobbyPort(), "/api/seat", {{"server", "east"}});
+  {
+    TestClient stale(west.gamePort());
+    EXPECT_EQ(loginResult(stale, "ann", westOwn), 3) << "east's newer code replaced west's own";
+  }
+  EXPECT_TRUE(west.logContains("login refused for 'ann': a newer code was issued"));
+  TestClient ann(east.gamePort());
+  EXPECT_EQ(loginResult(ann, "ann", eastOwn), 1);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -301,6 +301,11 @@ TEST_P(StoreTest, ServersSeeEachOtherTakeCodesOnceAndHoldOneSeatPerAccount) {
   east->putLoginCode("ann", "hash-2", "west", -1, 60);
   east->putLoginCode("ann", "hash-3", "west", -1, 60);
   EXPECT_FALSE(west->takeLoginCode("ann", "hash-2", "west")) << "replaced by the newer code";
+  west->putLoginCode("ann", "hash-5", "west", -1, 60);
+  east->putLoginCode("ann", "hash-6", "east", -1, 60);
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-5", "west")) << "replaced by a newer code for another server";
+  EXPECT_TRUE(east->takeLoginCode("ann", "hash-6", "east"));
+  east->putLoginCode("ann", "hash-3", "west", -1, 60);
   east->dropLoginCode("ann");
   EXPECT_FALSE(west->takeLoginCode("ann", "hash-3", "west")) << "dropped";
   east->putLoginCode("ann", "hash-4", "west", -1, 60);

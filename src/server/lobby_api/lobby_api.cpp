@@ -68,12 +68,7 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       SeatAnswer answer = std::move(**elsewhere);
       if (answer.status != 200) return answer;
       answer.code = randomCode();
-      auto put = fromStore<bool>([account, hash = codeHash(answer.code), answer, life = settings_.codeLifetimeSeconds](
-                                     AccountStore& s) {
-        s.putLoginCode(account, hash, answer.server, answer.table, life);
-        return true;
-      });
-      if (!put) return {503, "server busy", ""};
+      if (!shareCode(account, answer.code, answer.server, answer.table)) return {503, "server busy", ""};
       asio::post(io_, [this, account, answer] {
         log("seat code issued for " + account + " at server " + answer.server +
             (answer.table >= 0 ? " table " + std::to_string(answer.table) : std::string()));
@@ -88,6 +83,8 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       return offer;
     });
     if (!offered) return {503, "server busy", ""};
+    if (offered->status == 200 && !shareCode(account, offered->code, settings_.serverName, table.value_or(-1)))
+      return {503, "server busy", ""};
     return *offered;
   } catch (const std::exception&) {
     return {500, "account store failed", ""};

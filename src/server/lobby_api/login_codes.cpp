@@ -56,7 +56,10 @@ std::optional<CodePurpose> LoginCodes::redeem(const std::string& account, const 
   const auto now = now_();
   if (auto purpose = take(current_, account, code, now)) return purpose;
   auto purpose = take(connectAgain_, account, code, now);
-  if (purpose) spentOnConnectAgain_[account] = code;
+  if (purpose) {
+    spentOnConnectAgain_[account] = code;
+    purpose->connectAgain = true;
+  }
   return purpose;
 }
 

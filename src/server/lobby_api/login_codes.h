@@ -31,6 +31,8 @@ struct CodePurpose {
   bool watch = false;  // false: take a seat
   int table = -1;      // watch codes: the table and seat watched
   int seat = -1;
+  // Set on redeeming: the code was the account's connect-again code.
+  bool connectAgain = false;
 };
 
 class LoginCodes {
