@@ -7,8 +7,12 @@
 // from there, once. Codes a server hands out for itself go there too, so
 // that the newest code of an account, from whichever server, is its only
 // good one. An account sits at one table across all servers (the
-// `seated` rows); a gone server's seats are free again.
+// `seated` rows); a gone server's seats are free again. A draining server
+// says so in its heartbeat: the others stop listing it and sending players
+// to it, while its seats stay held until its last round is settled.
 #include <openssl/evp.h>
+
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +48,8 @@ void Server::heartbeatLater(std::chrono::milliseconds delay) {
     heartbeatTimer_ = 0;
     if (stopped_) return;
     const nlohmann::json own = describeTables(tables_, settings_.table)["tables"];
-    ServerEntry self{settings_.serverName, publicHost(), gamePort_, static_cast<int>(own.size()), own.dump()};
+    ServerEntry self{settings_.serverName, publicHost(), gamePort_, static_cast<int>(own.size()), own.dump(),
+                     draining_};
     withStore<std::vector<ServerEntry>>(
         [self](AccountStore& s) { return s.heartbeat(self, kHeartbeatFreshSeconds); },
         [this](std::optional<std::vector<ServerEntry>> live) {
@@ -52,9 +57,19 @@ void Server::heartbeatLater(std::chrono::milliseconds delay) {
             std::erase_if(*live, [this](const ServerEntry& e) { return e.name == settings_.serverName; });
             otherServers_ = std::move(*live);
           }
-          heartbeatLater(kHeartbeatEvery);
+          heartbeatLater(std::exchange(heartbeatAgain_, false) ? std::chrono::milliseconds(0) : kHeartbeatEvery);
         });
   });
+}
+
+void Server::heartbeatNow() {
+  if (!clustered() || stopped_) return;
+  if (!heartbeatTimer_) {
+    heartbeatAgain_ = true;
+    return;
+  }
+  scheduler_.cancel(heartbeatTimer_);
+  heartbeatLater(std::chrono::milliseconds(0));
 }
 
 nlohmann::json Server::everyTable() {

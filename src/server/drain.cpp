@@ -21,6 +21,8 @@ void Server::beginDrain(std::function<void()> drained) {
   for (const auto& table : tables_) running += table->roundInProgress() ? 1 : 0;
   log("shutting down: no new seats or rounds; " + std::to_string(running) + " round(s) may play on for up to " +
       std::to_string(settings_.drainSeconds) + " s");
+  // The other servers sharing the store stop offering this one.
+  heartbeatNow();
   drainTimer_ = std::make_unique<asio::steady_timer>(io_);
   checkDrained();
 }

@@ -218,6 +218,9 @@ class Server final : private TableHost {
   // cluster.cpp: several servers over one PostgreSQL (--database).
   bool clustered() const { return !settings_.database.empty(); }
   void heartbeatLater(std::chrono::milliseconds delay);
+  // A heartbeat at once (the drain has begun), else right after the one
+  // being written.
+  void heartbeatNow();
   // The table list of every live server, each table naming its server.
   nlohmann::json everyTable();
   // On the loop: where a seat request goes when not to this server (or why
@@ -335,6 +338,7 @@ class Server final : private TableHost {
   std::uint64_t acceptFailures_ = 0;
   TimerId pruneTimer_ = 0;
   TimerId heartbeatTimer_ = 0;
+  bool heartbeatAgain_ = false;
   // The other live servers as of the last heartbeat.
   std::vector<ServerEntry> otherServers_;
   struct LeaderboardCache;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <thread>
 
 #include "hand_in_play.h"
 #include "passing_player.h"
+#include "postgres_fixture.h"
 #include "server/options.h"
 #include "server/store/sqlite/sqlite_store.h"
 #include "server_fixture.h"
@@ -95,6 +98,57 @@ TEST(Drain, RunningRoundsSettleWhileTheLobbySeatsNobodyAndNoNewRoundIsDealt) {
   ASSERT_TRUE(alice);
   EXPECT_EQ(alice->coins, 10000 + finalAmount) << "the database holds what the sheet showed";
   EXPECT_EQ(alice->wins + alice->losses, 1);
+}
+
+// Two servers over one store: once one of them drains, the other neither
+// lists its tables nor sends anybody there, and its players' seats stay held.
+TEST(Drain, ADrainingServerIsNoLongerOfferedByTheOthers) {
+  if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+  using nlohmann::json;
+  ThrowawayPostgres postgres;
+  const std::string database = postgres.newDatabase();
+  auto settingsOf = [&](const char* name) {
+    ServerSettings s = testSettings();
+    s.database = database;
+    s.serverName = name;
+    s.drainSeconds = 60;
+    return s;
+  };
+  TempDir eastDir, westDir;
+  RunningServer east(settingsOf("east"), eastDir.path());
+  RunningServer west(settingsOf("west"), westDir.path());
+  ASSERT_EQ(createAccount(east.lobbyPort(), "ben", passwordOf("ben")), 201);
+  // Alice never answers: her round runs on through the checks below.
+  Seated alice = dealtAgainstBots(west, "alice");
+  auto westTablesAtEast = [&] {
+    std::this_thread::sleep_for(200ms);
+    auto reply = rawHttp(east.lobbyPort(), "GET /api/tables HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    int n = 0;
+    for (const auto& t : json::parse(reply.body, nullptr, false).value("tables", json::array()))
+      n += t.value("server", "") == "west";
+    return n;
+  };
+  ASSERT_TRUE(waitUntil([&] { return westTablesAtEast() > 0; }, 15s)) << "west's tables never reached east's list";
+
+  std::atomic<bool> drained{false};
+  west.onLoop([&](server::Server& s) { s.beginDrain([&] { drained = true; }); });
+  ASSERT_TRUE(waitUntil([&] { return westTablesAtEast() == 0; }, 15s)) << "east still lists the draining west";
+  auto seatBen = [&](json extra) {
+    json body{{"account", "ben"}, {"password", passwordOf("ben")}};
+    body.update(extra);
+    return postJson(east.lobbyPort(), "/api/seat", body.dump());
+  };
+  EXPECT_EQ(seatBen({{"server", "west"}}).status, 404) << "west by name";
+  SeatReply reply = seatBen(json::object());
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(json::parse(reply.body)["port"], east.gamePort()) << "without a choice, not west either";
+  // Alice still sits at west: a seat at east does not let her sit twice.
+  TestClient twice(east.gamePort());
+  twice.send(loginPacket("alice", seatCode(east.lobbyPort(), "alice")));
+  auto result = twice.waitFor(18);
+  ASSERT_TRUE(result);
+  EXPECT_EQ((*result)[15], 2);
+  EXPECT_FALSE(drained) << "the checks ran while west's round was still running";
 }
 
 TEST(Drain, WhenTheTimeIsUpARoundIsCutShortAndMovesNoCoins) {

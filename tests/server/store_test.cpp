@@ -289,6 +289,15 @@ TEST_P(StoreTest, ServersSeeEachOtherTakeCodesOnceAndHoldOneSeatPerAccount) {
   EXPECT_EQ(live[0].host, "10.0.0.1");
   EXPECT_EQ(live[0].port, 8000);
   EXPECT_EQ(live[0].tableList, eastRow.tableList);
+  // A draining server is left out, for the others and itself.
+  server::ServerEntry draining = westRow;
+  draining.draining = true;
+  EXPECT_EQ(west->heartbeat(draining, 15).size(), 1u);
+  EXPECT_EQ(east->heartbeat(eastRow, 15).size(), 1u);
+  EXPECT_TRUE(west->claimSeat("cat", "west", 15)) << "its seats stay held";
+  EXPECT_FALSE(east->claimSeat("cat", "east", 15));
+  west->releaseSeat("cat", "west");
+  west->heartbeat(westRow, 15);
 
   // A code left for west: taken once, by west, with its table; a wrong code
   // does not burn it, and a newer code replaces it.

@@ -21,7 +21,7 @@ namespace velmora::server {
 
 // The schema this build knows. A store whose schema_version is newer was
 // written by a newer server: opening it fails rather than guess.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // A server whose heartbeat is older than this is gone: left out of the
 // table list, and the seats it held are free again.
@@ -100,6 +100,8 @@ struct ServerEntry {
   int port = 0;
   int tables = 0;
   std::string tableList;  // JSON array: its tables as GET /api/tables shows them
+  // Shutting down: its rounds play on, but nobody new is sent there.
+  bool draining = false;
 };
 
 // The raw figures the audit judges (audit.h).
@@ -180,7 +182,8 @@ class AccountStore {
   // ---- several servers over one store (server/cluster.cpp) ---------------------------
   // Writes this server's row (game address, table count, table list) stamped
   // with the database's clock, and answers every server whose last heartbeat
-  // is at most `freshSeconds` old, this one included.
+  // is at most `freshSeconds` old and that is not draining, this one included
+  // unless it drains. A draining server's seats stay held while it beats.
   virtual std::vector<ServerEntry> heartbeat(const ServerEntry& self, int freshSeconds) = 0;
   // A code for a seat at `server` (table -1: any), kept as its hash; it
   // replaces the account's earlier one and is good for `lifetimeSeconds`.

@@ -105,6 +105,12 @@ CREATE TABLE seated(
 UPDATE schema_version SET version = 3;
 )";
 
+// Version 4: a server shutting down says so, and is no longer offered.
+constexpr const char* kSchemaV4 = R"(
+ALTER TABLE servers ADD COLUMN draining INTEGER NOT NULL DEFAULT 0;
+UPDATE schema_version SET version = 4;
+)";
+
 // Any number that names a migration step: servers starting at once take
 // turns at it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7401220022)";
@@ -268,6 +274,7 @@ void PostgresAccountStore::migrate() {
     if (found < 1) script(kSchemaV1);
     if (found < 2) script(kSchemaV2);
     if (found < 3) script(kSchemaV3);
+    if (found < 4) script(kSchemaV4);
   });
 }
 
@@ -599,18 +606,19 @@ constexpr const char* kPgNow = "extract(epoch from now())::bigint";
 }  // namespace
 
 std::vector<ServerEntry> PostgresAccountStore::heartbeat(const ServerEntry& self, int freshSeconds) {
-  run((std::string("INSERT INTO servers(name, host, port, tables, table_list, heartbeat_at) "
-                   "VALUES($1, $2, $3, $4, $5, ") + kPgNow + ") ON CONFLICT(name) DO UPDATE SET "
+  run((std::string("INSERT INTO servers(name, host, port, tables, table_list, draining, heartbeat_at) "
+                   "VALUES($1, $2, $3, $4, $5, $6, ") + kPgNow + ") ON CONFLICT(name) DO UPDATE SET "
        "host = excluded.host, port = excluded.port, tables = excluded.tables, "
-       "table_list = excluded.table_list, heartbeat_at = excluded.heartbeat_at").c_str(),
-      {self.name, self.host, std::to_string(self.port), std::to_string(self.tables), self.tableList});
-  auto r = run((std::string("SELECT name, host, port, tables, table_list FROM servers WHERE heartbeat_at >= ") +
-                kPgNow + " - $1 ORDER BY name").c_str(),
+       "table_list = excluded.table_list, draining = excluded.draining, heartbeat_at = excluded.heartbeat_at").c_str(),
+      {self.name, self.host, std::to_string(self.port), std::to_string(self.tables), self.tableList,
+       self.draining ? "1" : "0"});
+  auto r = run((std::string("SELECT name, host, port, tables, table_list FROM servers WHERE draining = 0 AND "
+                            "heartbeat_at >= ") + kPgNow + " - $1 ORDER BY name").c_str(),
                {std::to_string(freshSeconds)});
   std::vector<ServerEntry> live;
   for (int i = 0; i < r.rows(); ++i)
     live.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.integer(i, 2)), static_cast<int>(r.integer(i, 3)),
-                    r.text(i, 4)});
+                    r.text(i, 4), false});
   return live;
 }
 

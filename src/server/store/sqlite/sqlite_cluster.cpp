@@ -19,19 +19,21 @@ constexpr const char* kNow = "CAST(strftime('%s','now') AS INTEGER)";
 
 std::vector<ServerEntry> SqliteAccountStore::heartbeat(const ServerEntry& self, int freshSeconds) {
   {
-    Use s(prepared(std::string("INSERT INTO servers(name, host, port, tables, table_list, heartbeat_at) "
-                               "VALUES(?, ?, ?, ?, ?, ") + kNow + ") ON CONFLICT(name) DO UPDATE SET "
+    Use s(prepared(std::string("INSERT INTO servers(name, host, port, tables, table_list, draining, heartbeat_at) "
+                               "VALUES(?, ?, ?, ?, ?, ?, ") + kNow + ") ON CONFLICT(name) DO UPDATE SET "
                    "host = excluded.host, port = excluded.port, tables = excluded.tables, "
-                   "table_list = excluded.table_list, heartbeat_at = excluded.heartbeat_at"));
+                   "table_list = excluded.table_list, draining = excluded.draining, "
+                   "heartbeat_at = excluded.heartbeat_at"));
     s.bind(1, self.name).bind(2, self.host).bind(3, std::int64_t{self.port}).bind(4, std::int64_t{self.tables});
-    s.bind(5, self.tableList).step();
+    s.bind(5, self.tableList).bind(6, std::int64_t{self.draining ? 1 : 0}).step();
   }
   std::vector<ServerEntry> live;
-  Use s(prepared(std::string("SELECT name, host, port, tables, table_list FROM servers WHERE heartbeat_at >= ") +
-                 kNow + " - ? ORDER BY name"));
+  Use s(prepared(std::string("SELECT name, host, port, tables, table_list FROM servers WHERE draining = 0 AND "
+                             "heartbeat_at >= ") + kNow + " - ? ORDER BY name"));
   s.bind(1, std::int64_t{freshSeconds});
   while (s.step())
-    live.push_back({s.text(0), s.text(1), static_cast<int>(s.integer(2)), static_cast<int>(s.integer(3)), s.text(4)});
+    live.push_back({s.text(0), s.text(1), static_cast<int>(s.integer(2)), static_cast<int>(s.integer(3)), s.text(4),
+                    false});
   return live;
 }
 

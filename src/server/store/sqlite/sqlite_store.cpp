@@ -112,6 +112,12 @@ CREATE TABLE seated(
 UPDATE schema_version SET version = 3;
 )";
 
+// Version 4: a server shutting down says so, and is no longer offered.
+constexpr const char* kSchemaV4 = R"(
+ALTER TABLE servers ADD COLUMN draining INTEGER NOT NULL DEFAULT 0;
+UPDATE schema_version SET version = 4;
+)";
+
 #define VELMORA_ACCOUNT_COLUMNS                                                         \
   "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
   "disconnections, wins, losses, voice1, voice2, bot"
@@ -216,7 +222,8 @@ void SqliteAccountStore::migrate() {
       if (!hasColumn("accounts", "password_hash")) exec("ALTER TABLE accounts ADD COLUMN password_hash TEXT");
       exec(kSchemaV2);
     }
-    exec(kSchemaV3);
+    if (found < 3) exec(kSchemaV3);
+    exec(kSchemaV4);
     exec("COMMIT");
   } catch (const std::exception& e) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
