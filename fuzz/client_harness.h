@@ -131,4 +131,46 @@ class ClientUnderFuzz {
   std::int64_t waitBudgetMs_ = 90'000;
 };
 
+// The client dispatch target's scenario: the first byte sets the client up
+// (launched or not, logged in or not, bit 4: the packet log on, read by the
+// caller that builds the client), every later step is a packet whole or in
+// pieces, time passing, a lobby message, a lost connection or a click.
+inline void PlayClientScenario(ClientUnderFuzz& c, FuzzInput& in) {
+  const std::uint8_t setup = in.Byte();
+  if (!(setup & 1)) c.launch();  // mostly launched: an unloaded client ignores packets
+  if (!(setup & 3)) c.logIn();
+
+  while (!in.empty() && !c.ended()) {
+    switch (in.Byte() % 10) {
+      case 0:
+      case 1:
+      case 2:
+        c.receive(NextServerPacket(in));
+        break;
+      case 3:
+        c.client().onServerPacket(NextServerPacket(in));
+        break;
+      case 4:  // packets split anywhere by the network
+        c.receiveBytes(in.Take(in.Byte()));
+        break;
+      case 5:  // up to a minute: clocks run out, waits time out
+        c.wait(in.Byte() * 250);
+        break;
+      case 6:
+        c.fake.lobbySends(NextLobbyMessage(in));
+        break;
+      case 7:
+        c.fake.socket.dropConnection();
+        c.wait(in.Byte() * 100);
+        break;
+      case 8:
+      case 9:
+        c.click(in);
+        break;
+    }
+    c.checkEnd();
+  }
+  c.checkEnd();
+}
+
 }  // namespace velmora::fuzzing

@@ -4,4 +4,10 @@
 // long run allocates from pages never touched before, and the page faults cost
 // more than the input's own work; 16 MB still holds the frees of many
 // executions.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+//
+// No call stack is kept for each allocation and free: recording them was the
+// largest single cost of the client targets (a stack walk and a hash-table
+// insert per allocation) and finds nothing more. A report names the faulting
+// access either way; for the allocation's and the free's stacks replay the
+// saved input with ASAN_OPTIONS=malloc_context_size=30.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=0"; }

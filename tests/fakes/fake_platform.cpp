@@ -1,5 +1,7 @@
 #include "fakes/fake_platform.h"
 
+#include "client/platform/timer_port.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -210,22 +212,51 @@ void FakePlatform::lobbySends(std::uint32_t number) {
   if (client_) client_->onLobbyMessage(number);
 }
 
-bool FakePlatform::runNextEvent(std::int64_t limit) {
+bool FakePlatform::runNextEvent(std::int64_t limit) { return runNext(limit, false); }
+
+bool FakePlatform::runNext(std::int64_t limit, bool skipIdle) {
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   // The earliest world event and the earliest timer; world events first on a tie.
   auto world = std::min_element(scheduled_.begin(), scheduled_.end(), [](const Scheduled& a, const Scheduled& b) {
     return a.at != b.at ? a.at < b.at : a.order < b.order;
   });
-  std::int64_t worldAt = world == scheduled_.end() ? std::numeric_limits<std::int64_t>::max() : world->at;
+  std::int64_t worldAt = world == scheduled_.end() ? kNone : world->at;
 
   FakeTimers::Named* next = nullptr;
-  std::int64_t timerAt = std::numeric_limits<std::int64_t>::max();
+  std::int64_t timerAt = kNone, secondTimerAt = kNone;
   for (FakeTimers::Named& n : timers.timers) {
-    if (n.timer.enabled && n.timer.due < timerAt) {
+    if (!n.timer.enabled) continue;
+    if (n.timer.due < timerAt) {
+      secondTimerAt = timerAt;
       timerAt = n.timer.due;
       next = &n;
+    } else if (n.timer.due < secondTimerAt) {
+      secondTimerAt = n.timer.due;
     }
   }
   if (std::min(worldAt, timerAt) > limit) return false;
+
+  // Idle pump ticks up to the next other event, all in one step. Inside a
+  // wait of the client every event is run on its own: the wait looks at its
+  // condition after each one.
+  if (skipIdle && skipIdleTicks && client_ && timerAt < worldAt && next->name == client::timer::kBong) {
+    const std::uint64_t idle = client_->idlePumpTicks();
+    const std::int64_t last = std::min({limit, worldAt - 1, secondTimerAt - 1});
+    const std::int64_t interval = next->timer.interval;
+    if (idle > 1 && last >= timerAt) {
+      const auto fit = static_cast<std::uint64_t>((last - timerAt) / interval) + 1;
+      const std::uint64_t ticks = std::min(idle, fit);
+      if (ticks > 1) {
+        FakeTimers::Timer& t = next->timer;
+        clock.now = std::max(clock.now, timerAt + static_cast<std::int64_t>(ticks - 1) * interval);
+        t.due = clock.now + interval;
+        t.fired += ticks;
+        ticksSkipped += ticks;
+        client_->skipIdlePumpTicks(ticks);
+        return true;
+      }
+    }
+  }
 
   if (worldAt <= timerAt) {
     std::function<void()> action = std::move(world->action);
@@ -246,7 +277,7 @@ bool FakePlatform::runNextEvent(std::int64_t limit) {
 
 void FakePlatform::advance(std::int64_t ms) {
   const std::int64_t target = clock.now + ms;
-  while (runNextEvent(target)) {
+  while (runNext(target, true)) {
   }
   clock.now = std::max(clock.now, target);
 }

@@ -211,8 +211,12 @@ class FakePlatform {
   void attach(TableClient& client) { client_ = &client; }
   TableClient* client() { return client_; }
 
-  // Runs everything due within the next `ms` virtual milliseconds.
+  // Runs everything due within the next `ms` virtual milliseconds. Pump
+  // ticks the client reports idle are taken in one step (skipIdleTicks).
   void advance(std::int64_t ms);
+  // Off: advance ticks the pump every 50 ms, idle or not.
+  bool skipIdleTicks = true;
+  std::uint64_t ticksSkipped = 0;
   // Runs the earliest event due at or before `limit`; false when none is.
   bool runNextEvent(std::int64_t limit);
   // Something the "world" does at a virtual time (server bytes, a lobby message...).
@@ -238,6 +242,8 @@ class FakePlatform {
     std::uint64_t order;
     std::function<void()> action;
   };
+  bool runNext(std::int64_t limit, bool skipIdle);
+
   std::vector<Scheduled> scheduled_;
   std::uint64_t order_ = 0;
   TableClient* client_ = nullptr;

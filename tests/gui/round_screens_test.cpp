@@ -349,8 +349,11 @@ TEST_F(SmallScreenRound, DealAndSettlement) {
   wire::Packet landlord = packets::Command3(0, 1, 16, 0);
   packets::WriteBottom(landlord, kBottom, 15);
   send(landlord);
-  settle();
-  previous_ = shoot(nullptr);
+  // The reveal at the small scale: the bottom faces, the wild-card panel and
+  // the hand raised with its three new cards.
+  expectChanged("small-1b-reveal", {{"the bottom faces", Scaled(kBottomCards, s)},
+                                    {"the wild-card panel", Scaled(kWildPanel, s)},
+                                    {"the raised hand", Scaled(kHand, s)}});
   send(packets::Settlement({packets::SettlementEntry{1, 80, 78}, {2, -40, -40}, {4, -40, -40}}));
   ASSERT_TRUE(table.waitForDialog("战绩板", true)) << velmoraSaid();
   const XWindow sheet = *table.dialog("战绩板");

@@ -124,6 +124,13 @@ class TableClient {
   // the pump (tests, fuzzing, load tools). The pump's path is onSocketData.
   void onServerPacket(const wire::Packet& packet);
 
+  // Pump ticks from now on that would move nothing but the pump's counters
+  // (0: the next tick has work to do). A host with a clock of its own may
+  // stand in for that many ticks with one call of skipIdlePumpTicks, which
+  // leaves the client exactly as the ticks would have.
+  std::uint64_t idlePumpTicks() const;
+  void skipIdlePumpTicks(std::uint64_t ticks);
+
   void onAdvertisementLoaded(int pane);
   void onAdvertisementFailed(int pane);
 

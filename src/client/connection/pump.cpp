@@ -1,5 +1,7 @@
 // The 50 ms pump: data arrival, the eight pump tasks, and the keep-alive.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "client/app/table_client.h"
 #include "client/platform/lobby_port.h"
@@ -189,6 +191,98 @@ void TableClient::pumpTick() {
   }
   finishTurn(PumpTask::BubbleHide);
 
+}
+
+// ---- idle ticks -----------------------------------------------------------
+//
+// Each tick raises every counter and starts a counter that reached its
+// threshold again from 0, so over idle ticks a counter c below its threshold
+// moves to (c + n) % threshold and reaches the threshold (c + n) / threshold
+// times. A task is idle when it is off, when its run has nothing to do until
+// an event arrives (a watched connection that is up, a receive with nothing
+// in the ring, packets queued for a connection not yet up), or when it
+// cannot run before the login is confirmed.
+
+namespace {
+
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
+// Ticks until the counter next reaches its threshold (1 at least).
+std::uint64_t ticksToRun(int counter, int threshold) {
+  return counter < threshold ? static_cast<std::uint64_t>(threshold - counter) : 1;
+}
+
+}  // namespace
+
+std::uint64_t TableClient::idlePumpTicks() const {
+  if (ended_ || inPumpTick_ || !connection_.pumpEnabled) return 0;
+  const PumpState& pump = connection_.pump;
+  const bool packetWaiting = connection_.receiveRing.hasPacket();
+  std::uint64_t idle = kNever;
+  for (std::size_t i = 0; i < kPumpTaskCount; ++i) {
+    if (!pump.flag[i]) continue;
+    const auto task = static_cast<PumpTask>(i);
+    const int threshold = kPumpThresholds[i];
+    const std::uint64_t first = ticksToRun(pump.counter[i], threshold);
+    std::uint64_t task_idle = first - 1;  // the task's next run does something
+    switch (task) {
+      case PumpTask::Send:
+        // Packets wait for the connection and its login: until then the
+        // task's runs find nothing they may send.
+        if (connection_.sendRing.queuedBytes() >= wire::kPacketSize &&
+            !(ports_.socket.isConnected() && connection_.loginWritten && !connection_.proxy.negotiating()))
+          task_idle = kNever;
+        break;
+      case PumpTask::Receive:
+        if (packetWaiting) break;
+        if (!round_.roundInProgress) {
+          task_idle = kNever;
+        } else {
+          // Each run raises the idle count; the run that reaches the limit
+          // gives the table up.
+          const int quietRuns = kReceiveIdleLimit - 1 - connection_.receiveIdleCount;
+          if (quietRuns > 0) task_idle = first - 1 + static_cast<std::uint64_t>(quietRuns) * threshold;
+        }
+        break;
+      case PumpTask::TurnCountdown:
+      case PumpTask::ReadyCountdown:
+        if (!connection_.loginConfirmed) task_idle = kNever;
+        break;
+      case PumpTask::ConnectionWatch:
+        if (ports_.socket.isConnected() || packetWaiting) task_idle = kNever;
+        break;
+      default:
+        break;
+    }
+    idle = std::min(idle, task_idle);
+  }
+  return idle;
+}
+
+void TableClient::skipIdlePumpTicks(std::uint64_t ticks) {
+  PumpState& pump = connection_.pump;
+  for (std::size_t i = 0; i < kPumpTaskCount; ++i) {
+    const auto threshold = static_cast<std::uint64_t>(kPumpThresholds[i]);
+    auto counter = static_cast<std::uint64_t>(pump.counter[i]);
+    std::uint64_t left = ticks, reached = 0;
+    if (left > 0 && counter >= threshold) {  // wraps at the first tick
+      counter = 0;
+      reached = 1;
+      --left;
+    }
+    reached += (counter + left) / threshold;
+    pump.counter[i] = static_cast<int>((counter + left) % threshold);
+    if (!pump.flag[i]) continue;
+    const auto task = static_cast<PumpTask>(i);
+    // The idle tasks that still run: their runs are counted, and the
+    // receive task's runs during a round count towards its time-out.
+    if (task == PumpTask::Send || task == PumpTask::ConnectionWatch) {
+      pump.runs[i] += reached;
+    } else if (task == PumpTask::Receive) {
+      pump.runs[i] += reached;
+      if (round_.roundInProgress) connection_.receiveIdleCount += static_cast<int>(reached);
+    }
+  }
 }
 
 void TableClient::pressStartForLocalPlayer() {
