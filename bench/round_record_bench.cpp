@@ -73,4 +73,43 @@ void BM_Settlement(benchmark::State& state) {
 }
 BENCHMARK(BM_Settlement)->ArgName("record")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Settlements with their records written `batch` at a time, in one
+// transaction with a savepoint each, as the database worker groups those
+// that queue up under load. "settlement" is the time per settlement.
+void BM_SettlementBatch(benchmark::State& state) {
+  const auto batch = static_cast<std::size_t>(state.range(0));
+  const auto path = std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(path);
+  {
+    SqliteAccountStore store((path / "a.sqlite3").string(), 10000, defaultLevelThresholds());
+    RoundRow row = sampleRow();
+    std::vector<SettlementRequest> requests(batch);
+    for (std::size_t i = 0; i < batch; ++i) {
+      // Each table of the batch has its own three players.
+      SettlementRequest& r = requests[i];
+      for (int s = 0; s < 3; ++s) {
+        const std::string name = "p" + std::to_string(i) + "s" + std::to_string(s);
+        store.findOrCreate(name);
+        r.changes.push_back({name, s == 0 ? 20 : -10, s == 0, s != 0});
+      }
+      r.summary = "bench";
+      r.round = row;
+      for (int s = 0; s < 3; ++s) r.round->seats[s].account = r.changes[s].name;
+    }
+    std::vector<const SettlementRequest*> pointers;
+    for (const auto& r : requests) pointers.push_back(&r);
+    std::uint64_t n = 0;
+    for (auto _ : state) {
+      for (auto& r : requests) r.roundId = roundId("bench", ++n);
+      auto outcomes = store.applySettlements(pointers);
+      benchmark::DoNotOptimize(outcomes);
+    }
+    state.counters["settlement"] = benchmark::Counter(static_cast<double>(batch),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+  }
+  std::filesystem::remove_all(path);
+}
+BENCHMARK(BM_SettlementBatch)->ArgName("batch")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
