@@ -10,6 +10,10 @@
 #
 #   tools/loadgen/seated_memory.sh BIN_DIR [SERVERS=3] [PLAYERS=50000] [HOLD_SECONDS=20] [SERVER OPTIONS...]
 #
+# The generators send keep-alives only once every player is in, so the
+# servers run with --idle-seconds 600: logging 50,000 players in takes longer
+# than the default 60 s of silence.
+#
 # PostgreSQL runs with fsync and synchronous commits off: the cluster is
 # thrown away afterwards, and the figures are the game servers' memory, not
 # the database's speed.
@@ -61,7 +65,7 @@ for ((k = 0; k < count; ++k)); do
   "$bin/velmora-server" --server-name "s$k" --database "$database" --data "$work/s$k" \
     --listen 127.0.0.1:0 --lobby-api 127.0.0.1:0 \
     --password-cost low --bot-fill-ms 600000 --seed $((k + 1)) \
-    --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 --max-logins-per-address 0 "$@" \
+    --new-accounts-per-hour 1000000 --new-accounts-per-minute 1000000 --max-logins-per-address 0 --idle-seconds 600 "$@" \
     > "$work/s$k.out" 2> "$work/s$k.log" &
   pids+=($!)
   for _ in $(seq 100); do grep -q "listening on" "$work/s$k.out" && break; sleep 0.1; done
@@ -100,7 +104,7 @@ total=0
 for ((k = 0; k < count; ++k)); do
   r=$(rss_of "${pids[$k]}")
   total=$((total + r))
-  echo "seated memory: server s$k: $(grep -oE 'logged in [0-9]+ of [0-9]+' "$work/gen.$k" | tail -1), rss $((r / 1024)) MiB"
+  echo "seated memory: server s$k: $(grep -oE 'logged in [0-9]+ of [0-9]+' "$work/gen.$k" | tail -1), $(ls "/proc/${pids[$k]}/fd" | wc -l) descriptors open, rss $((r / 1024)) MiB"
 done
 pgr=$(rss_of $(pg_pids))
 genr=$(rss_of "${gens[@]}")
