@@ -94,7 +94,7 @@ class Player(threading.Thread):
         self.last_tag = None
         self.lost = self.doubled = 0
         self.cuts = self.accepted = self.refused = 0
-        self.connected_again = 0
+        self.connected_again = self.connect_again_refused = 0
         self.ever_reconnected = False
         self.rounds = self.rounds_after_cut = 0
         self.in_round = False
@@ -137,13 +137,7 @@ class Player(threading.Thread):
             # given up. A fresh seat from the lobby API, as a user would.
             self.round_over += 1
             self.pending_answer = None
-            self.sock.close()
-            self.code = seat_code(self.api, self.name)
-            self.connect()
-            self.sock.sendall(login_packet(self.name, self.code))
-            self.own_mask = self.seats = 0
-            self.in_round = False
-            self.ever_reconnected = False
+            self.fresh_seat()
             return True
         if answer[15] != 1:
             self.refused += 1
@@ -156,15 +150,34 @@ class Player(threading.Thread):
             self.pending_answer = None
         return True
 
+    def fresh_seat(self):
+        """A new seat code from the lobby API and a first login with it."""
+        self.sock.close()
+        self.code = seat_code(self.api, self.name)
+        self.connect()
+        self.sock.sendall(login_packet(self.name, self.code))
+        self.own_mask = self.seats = 0
+        self.in_round = False
+        self.ever_reconnected = False
+
     def connect_again(self):
         """The cut came after the round had ended for this player (its
         settlement was already on the way): as the lobby's "connect again"
-        does, log in once more with the same login packet."""
+        does, log in once more with the same login packet. The server lets a
+        code serve one connect-again only: refused, the player asks the lobby
+        for a new seat, as a user would. Answers the first packet of the new
+        connection, or None when it was refused."""
         self.sock.close()
         self.connect()
         self.sock.sendall(login_packet(self.name, self.code, self.last_tag if self.ever_reconnected else None))
         self.own_mask = self.seats = 0
-        self.connected_again += 1
+        answer = self.recv_packet()
+        if answer is not None and answer[3] == 18 and answer[15] == 1:
+            self.connected_again += 1
+            return answer
+        self.connect_again_refused += 1
+        self.fresh_seat()
+        return None
 
     def count_tag(self, p):
         tag = p[260] | (p[261] << 8)
@@ -241,11 +254,13 @@ class Player(threading.Thread):
                     if self.in_round:
                         if not self.reconnect():
                             return
+                        continue
                     elif self.cuts < self.cuts_wanted:
-                        self.connect_again()
+                        p = self.connect_again()
+                        if p is None:
+                            continue
                     else:
                         return
-                    continue
                 if p[3] == 18:
                     if p[15] != 1:
                         self.error = "login refused"
@@ -305,7 +320,8 @@ def main():
         print(f"cuts {cuts}, reconnections accepted {sum(p.accepted for p in players)}, "
               f"refused {sum(p.refused for p in players)}, refused because the round had ended meanwhile "
               f"{sum(p.round_over for p in players)}; connected again after a cut that came with the "
-              f"settlement {sum(p.connected_again for p in players)}")
+              f"settlement {sum(p.connected_again for p in players)} (refused, so seated afresh: "
+              f"{sum(p.connect_again_refused for p in players)})")
         print(f"rounds finished after a cut {sum(p.rounds_after_cut for p in players)} of {cuts}; "
               f"rounds settled {sum(p.rounds for p in players)} (database: {recorded})")
         print(f"packets lost {sum(p.lost for p in players)}, doubled {sum(p.doubled for p in players)}")

@@ -87,6 +87,64 @@ TEST(ReplayScreensTest, ARealRoundsRecordPlaysToItsSheetWithEveryHandOpen) {
   EXPECT_GT(Count(sheet, QRect(262, 184, 500, 400), Paper), 40000) << "the score sheet";
 }
 
+// A record that does not add up is refused before anything shows: a
+// message box names the first problem, and once it is closed the program
+// ends with status 1.
+TEST(ReplayScreensTest, ABadRecordIsRefusedWithAMessageBoxAndStatusOne) {
+  if (!gui::DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox or the X tools are missing";
+  auto records = botRecords(server::CallingKind::CallLandlord, 0, 1, 11);
+  ASSERT_EQ(records.size(), 1u);
+  json bad = records[0];
+  bad["seats"][1]["hand"][0] = bad["seats"][0]["hand"][0];
+  QTemporaryDir folder;
+  const QString recordFile = folder.filePath("bad.json");
+  {
+    QFile f(recordFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(bad.dump()));
+  }
+
+  gui::Xvfb x;
+  ASSERT_TRUE(x.start(1024, 768));
+  gui::WindowManager wm;
+  ASSERT_TRUE(wm.start(x.display()));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("VELMORA_PROGRAM_DIR", folder.path());
+  env.remove("VELMORA_SCREEN");
+  QProcess velmora;
+  velmora.setProcessEnvironment(env);
+  velmora.start(VELMORA_BIN, {"--replay", recordFile, "--quit-at-end"});
+  ASSERT_TRUE(velmora.waitForStarted(5000));
+
+  // The box is on the screen, and the program waits on it.
+  QByteArray said;
+  std::optional<gui::XWindow> box;
+  ASSERT_TRUE(gui::WaitFor([&] {
+    said += velmora.readAllStandardError();
+    if (velmora.state() != QProcess::Running) return true;
+    box = gui::ViewableWindow(wm, QString::fromUtf8("回放"));
+    if (!box) QThread::msleep(100);
+    return box.has_value();
+  }, 30000) && box) << "no message box; the program said: " << said.toStdString();
+  EXPECT_TRUE(said.contains("velmora: message box: 回放: 无法回放：")) << said.toStdString();
+  EXPECT_TRUE(said.contains("dealt twice")) << "the first problem is named: " << said.toStdString();
+  QThread::msleep(200);
+  EXPECT_TRUE(gui::GrabScreen(env, Shot("replay-refused")));
+  EXPECT_EQ(velmora.state(), QProcess::Running) << "the program waits until the box is closed";
+
+  wm.Run({"xdotool", "windowactivate", "--sync", box->id});
+  wm.Run({"xdotool", "key", "--window", box->id, "Return"});
+  ASSERT_TRUE(velmora.waitForFinished(15000)) << "the box was closed, yet the program runs on";
+  said += velmora.readAllStandardError();
+  EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(velmora.exitCode(), 1) << said.toStdString();
+  EXPECT_TRUE(said.contains("velmora: replay refused: ")) << said.toStdString();
+  EXPECT_TRUE(said.contains("velmora: end: the replay was refused")) << said.toStdString();
+  EXPECT_FALSE(said.contains("velmora: replay: step")) << "nothing was shown";
+}
+
 }  // namespace
 }  // namespace velmora::testing
 
