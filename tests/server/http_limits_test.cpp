@@ -238,7 +238,11 @@ TEST_F(HttpLimitsTest, AThousandTricklingConnectionsDoNotDelayASeat) {
   done = true;
   attack.join();
   EXPECT_GT(answered, 30);
-  EXPECT_LT(slowestMs, 100) << "a seat request waited behind the trickle";
+  // A seat stuck behind the trickle would wait for the tricklers' 5 s
+  // deadline; a busy machine (sanitizers, other builds) stretches a free one
+  // to a second at worst, so the bound tells the two apart without timing
+  // the server.
+  EXPECT_LT(slowestMs, 2500) << "a seat request waited behind the trickle";
   EXPECT_GT(refusedAtOnce, 0) << "connections beyond the per-address cap are closed at once";
   EXPECT_GT(closedByDeadline, 0) << "a trickle is closed at the request deadline";
   EXPECT_LT(longestMs, 6500) << "no trickle outlives the request deadline by much";
