@@ -74,7 +74,7 @@ for ((k = 0; k < procs; ++k)); do
   gens+=($!)
 done
 for ((k = 0; k < procs; ++k)); do
-  until grep -q "waiting for" "$work/gen.$k"; do
+  until grep -qs "waiting for" "$work/gen.$k"; do
     kill -0 "${gens[$k]}" 2>/dev/null || { cat "$work/gen.$k"; exit 1; }
     sleep 0.2
   done

@@ -38,26 +38,19 @@ if [ "$per" -gt $((limit - 200)) ]; then
 fi
 
 work=$(mktemp -d /tmp/velmora-seated-XXXXXX)
-pids=() gens=() as=() pgdata=
-pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+pids=() gens=()
+. "$(dirname "$0")/throwaway_pg.sh"
 cleanup() {
   for g in "${gens[@]}"; do kill "$g" 2>/dev/null || true; done
   for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  [ -n "$pgdata" ] && "${as[@]}" "$pgbin/pg_ctl" -D "$pgdata" -m immediate -w stop >/dev/null 2>&1 || true
+  throwaway_pg_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ "$(id -u)" -eq 0 ]; then chown nobody "$work"; as=(runuser -u nobody --); fi
-pg="$work/pg"
-"${as[@]}" mkdir -p "$pg"
-"${as[@]}" "$pgbin/initdb" -D "$pg/data" -U velmora --auth=trust -E UTF8 --locale=C >"$work/initdb.log"
-pgdata="$pg/data"
-"${as[@]}" "$pgbin/pg_ctl" -D "$pgdata" -l "$pg/server.log" -w \
-  -o "-c listen_addresses='' -c unix_socket_directories=$pg -c fsync=off -c synchronous_commit=off" start >/dev/null
-"${as[@]}" "$pgbin/createdb" -h "$pg" -U velmora velmora
-database="postgresql:///velmora?host=$pg&user=velmora"
+throwaway_pg_start "$work" -c fsync=off -c synchronous_commit=off
+database=$throwaway_pg_url
 
 games=() apis=()
 for ((k = 0; k < count; ++k)); do
@@ -76,7 +69,7 @@ done
 
 rss_of() { for p in "$@"; do awk '/^VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || true; done | awk '{ t += $1 } END { print t + 0 }'; }
 cpu_of() { for p in "$@"; do cat "/proc/$p/stat" 2>/dev/null || true; done | awk -v hz="$(getconf CLK_TCK)" '{ t += $14 + $15 } END { print t / hz + 0 }'; }
-pg_pids() { local m; m=$(head -n 1 "$pgdata/postmaster.pid"); echo "$m" $(pgrep -P "$m"); }
+pg_pids() { local m; m=$(head -n 1 "$throwaway_pg_data/postmaster.pid"); echo "$m" $(pgrep -P "$m"); }
 
 base=$(rss_of "${pids[@]}")
 start=$(date +%s.%N)
@@ -89,7 +82,7 @@ for ((k = 0; k < count; ++k)); do
   gens+=($!)
 done
 for ((k = 0; k < count; ++k)); do
-  until grep -q "waiting for" "$work/gen.$k"; do
+  until grep -qs "waiting for" "$work/gen.$k"; do
     kill -0 "${gens[$k]}" 2>/dev/null || { cat "$work/gen.$k"; exit 1; }
     sleep 0.2
   done

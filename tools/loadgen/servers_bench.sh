@@ -29,28 +29,21 @@ shift $(( $# < 6 ? $# : 6 ))
 [ "$store" = postgres ] || [ "$count" -eq 1 ] || { echo "servers bench: several servers need postgres" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/velmora-servers-XXXXXX)
-pids=() gens=() as=() pgdata=
-pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+pids=() gens=()
+. "$(dirname "$0")/throwaway_pg.sh"
 cleanup() {
   for g in "${gens[@]}"; do kill "$g" 2>/dev/null || true; done
   for p in "${pids[@]}"; do kill -INT "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  [ -n "$pgdata" ] && "${as[@]}" "$pgbin/pg_ctl" -D "$pgdata" -m immediate -w stop >/dev/null 2>&1 || true
+  throwaway_pg_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 database=()
 if [ "$store" = postgres ]; then
-  if [ "$(id -u)" -eq 0 ]; then chown nobody "$work"; as=(runuser -u nobody --); fi
-  pg="$work/pg"
-  "${as[@]}" mkdir -p "$pg"
-  "${as[@]}" "$pgbin/initdb" -D "$pg/data" -U velmora --auth=trust -E UTF8 --locale=C >"$work/initdb.log"
-  pgdata="$pg/data"
-  "${as[@]}" "$pgbin/pg_ctl" -D "$pgdata" -l "$pg/server.log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories=$pg" start >/dev/null
-  "${as[@]}" "$pgbin/createdb" -h "$pg" -U velmora velmora
-  database=(--database "postgresql:///velmora?host=$pg&user=velmora")
+  throwaway_pg_start "$work"
+  database=(--database "$throwaway_pg_url")
 fi
 
 games=() apis=()
@@ -80,8 +73,8 @@ cpu_of() { for p in "$@"; do cat "/proc/$p/stat" 2>/dev/null || true; done | awk
 # worker and the other threads.
 loop_cpu_of() { for p in "$@"; do cat "/proc/$p/task/$p/stat" 2>/dev/null || true; done | awk -v hz="$(getconf CLK_TCK)" '{ t += $14 + $15 } END { print t / hz + 0 }'; }
 pg_cpu() {  # one line per process: pid cpu-seconds
-  [ -n "$pgdata" ] || return 0
-  local master; master=$(head -n 1 "$pgdata/postmaster.pid")
+  [ -n "$throwaway_pg_data" ] || return 0
+  local master; master=$(head -n 1 "$throwaway_pg_data/postmaster.pid")
   for p in "$master" $(pgrep -P "$master"); do cat "/proc/$p/stat" 2>/dev/null || true; done |
     awk -v hz="$(getconf CLK_TCK)" '{ print $1, ($14 + $15) / hz }'
 }
@@ -98,7 +91,7 @@ for ((k = 0; k < count; ++k)); do
   gens+=($!)
 done
 for ((k = 0; k < count; ++k)); do
-  until grep -q "waiting for" "$work/gen.$k"; do
+  until grep -qs "waiting for" "$work/gen.$k"; do
     kill -0 "${gens[$k]}" 2>/dev/null || { cat "$work/gen.$k"; exit 1; }
     sleep 0.2
   done
