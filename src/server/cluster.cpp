@@ -178,15 +178,20 @@ void Server::redeemElsewhere(Session& session, const LoginRequest& login) {
       });
 }
 
-bool Server::shareCode(const std::string& account, const std::string& code, const std::string& server, int table) {
-  if (!clustered()) return true;
+Server::CodeShared Server::shareCode(const std::string& account, const std::string& code, const std::string& server,
+                                     int table) {
+  if (!clustered()) return CodeShared::kKept;
   // Answered before the code is handed out: a code asked of another server
   // afterwards is written after this one, and replaces it.
-  return fromStore<bool>([account, hash = codeHash(code), server, table, life = settings_.codeLifetimeSeconds](
-                             AccountStore& s) {
-           s.putLoginCode(account, hash, server, table, life);
-           return true;
-         }).has_value();
+  auto kept = fromStore<bool>([account, hash = codeHash(code), server, table, life = settings_.codeLifetimeSeconds](
+                                  AccountStore& s) { return s.putLoginCode(account, hash, server, table, life); });
+  if (!kept) return CodeShared::kNoAnswer;
+  if (*kept) return CodeShared::kKept;
+  // The database knows before this server's next heartbeat does.
+  asio::post(io_, [this, server] {
+    std::erase_if(otherServers_, [&](const ServerEntry& e) { return e.name == server; });
+  });
+  return CodeShared::kServerDrains;
 }
 
 void Server::confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose) {

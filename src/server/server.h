@@ -231,8 +231,9 @@ class Server final : private TableHost {
   void redeemElsewhere(Session& session, const LoginRequest& login);
   // From a lobby thread, before the code is handed out: with other servers,
   // this code (for `server`) becomes the account's one good code among them
-  // all, replacing any other. False when the database did not answer.
-  bool shareCode(const std::string& account, const std::string& code, const std::string& server, int table);
+  // all, replacing any other; refused when `server` drains.
+  enum class CodeShared { kKept, kServerDrains, kNoAnswer };
+  CodeShared shareCode(const std::string& account, const std::string& code, const std::string& server, int table);
   // A login with a code of this server's own: with other servers, the code
   // must still be the account's newest in the database (taken there too).
   void confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose);

@@ -113,7 +113,8 @@ SeatAnswer Server::watchRequest(const std::string& account, const std::string& p
       return SeatAnswer{200, "", code, table, seatMask(seat)};
     });
     if (!issued) return {503, "server busy", "", -1, 0};
-    if (issued->status == 200 && !shareCode(account, issued->code, settings_.serverName, issued->table))
+    if (issued->status == 200 &&
+        shareCode(account, issued->code, settings_.serverName, issued->table) != CodeShared::kKept)
       return {503, "server busy", "", -1, 0};
     return *issued;
   } catch (const std::exception&) {

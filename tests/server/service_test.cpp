@@ -130,14 +130,21 @@ TEST(Drain, ADrainingServerIsNoLongerOfferedByTheOthers) {
   };
   ASSERT_TRUE(waitUntil([&] { return westTablesAtEast() > 0; }, 15s)) << "west's tables never reached east's list";
 
-  std::atomic<bool> drained{false};
-  west.onLoop([&](server::Server& s) { s.beginDrain([&] { drained = true; }); });
-  ASSERT_TRUE(waitUntil([&] { return westTablesAtEast() == 0; }, 15s)) << "east still lists the draining west";
   auto seatBen = [&](json extra) {
     json body{{"account", "ben"}, {"password", passwordOf("ben")}};
     body.update(extra);
     return postJson(east.lobbyPort(), "/api/seat", body.dump());
   };
+  std::atomic<bool> drained{false};
+  west.onLoop([&](server::Server& s) { s.beginDrain([&] { drained = true; }); });
+  // West's drain reaches the database at once, east's list only at east's
+  // next heartbeat: in between, east must not send anybody to west.
+  ASSERT_TRUE(waitUntil([&] {
+    return !east.inStore<bool>([](server::AccountStore& s) { return s.putLoginCode("ben", "probe", "west", -1, 60); });
+  }, 5s)) << "the database never heard of west's drain";
+  SeatReply early = seatBen({{"server", "west"}});
+  EXPECT_TRUE(early.status == 503 || early.status == 404) << early.status << " " << early.body;
+  ASSERT_TRUE(waitUntil([&] { return westTablesAtEast() == 0; }, 15s)) << "east still lists the draining west";
   EXPECT_EQ(seatBen({{"server", "west"}}).status, 404) << "west by name";
   SeatReply reply = seatBen(json::object());
   ASSERT_EQ(reply.status, 200) << reply.body;

@@ -296,12 +296,15 @@ TEST_P(StoreTest, ServersSeeEachOtherTakeCodesOnceAndHoldOneSeatPerAccount) {
   EXPECT_EQ(east->heartbeat(eastRow, 15).size(), 1u);
   EXPECT_TRUE(west->claimSeat("cat", "west", 15)) << "its seats stay held";
   EXPECT_FALSE(east->claimSeat("cat", "east", 15));
+  west->findOrCreate("ann");
+  EXPECT_FALSE(east->putLoginCode("ann", "hash-0", "west", 3, 60)) << "no code for a server that drains";
+  EXPECT_FALSE(west->takeLoginCode("ann", "hash-0", "west"));
   west->releaseSeat("cat", "west");
   west->heartbeat(westRow, 15);
 
   // A code left for west: taken once, by west, with its table; a wrong code
   // does not burn it, and a newer code replaces it.
-  west->findOrCreate("ann");
+  EXPECT_TRUE(east->putLoginCode("ann", "hash-0", "west", 3, 60));
   east->putLoginCode("Ann", "hash-1", "west", 3, 60);
   EXPECT_FALSE(east->takeLoginCode("ann", "hash-1", "east")) << "not east's to take";
   EXPECT_FALSE(west->takeLoginCode("ann", "hash-x", "west"));

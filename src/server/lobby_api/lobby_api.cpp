@@ -68,12 +68,20 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       SeatAnswer answer = std::move(**elsewhere);
       if (answer.status != 200) return answer;
       answer.code = randomCode();
-      if (!shareCode(account, answer.code, answer.server, answer.table)) return {503, "server busy", ""};
-      asio::post(io_, [this, account, answer] {
-        log("seat code issued for " + account + " at server " + answer.server +
-            (answer.table >= 0 ? " table " + std::to_string(answer.table) : std::string()));
-      });
-      return answer;
+      switch (shareCode(account, answer.code, answer.server, answer.table)) {
+        case CodeShared::kNoAnswer:
+          return {503, "server busy", ""};
+        case CodeShared::kServerDrains:
+          // Named by the player: say so. Chosen here: a table of this server instead.
+          if (server) return {503, "server " + answer.server + " is shutting down", ""};
+          break;
+        case CodeShared::kKept:
+          asio::post(io_, [this, account, answer] {
+            log("seat code issued for " + account + " at server " + answer.server +
+                (answer.table >= 0 ? " table " + std::to_string(answer.table) : std::string()));
+          });
+          return answer;
+      }
     }
     auto offered = onLoop<SeatAnswer>([this, account, table] {
       SeatAnswer offer = offerChosenTable(account, table);
@@ -83,7 +91,8 @@ SeatAnswer Server::seatRequest(const std::string& account, const std::string& pa
       return offer;
     });
     if (!offered) return {503, "server busy", ""};
-    if (offered->status == 200 && !shareCode(account, offered->code, settings_.serverName, table.value_or(-1)))
+    if (offered->status == 200 &&
+        shareCode(account, offered->code, settings_.serverName, table.value_or(-1)) != CodeShared::kKept)
       return {503, "server busy", ""};
     return *offered;
   } catch (const std::exception&) {

@@ -187,7 +187,9 @@ class AccountStore {
   virtual std::vector<ServerEntry> heartbeat(const ServerEntry& self, int freshSeconds) = 0;
   // A code for a seat at `server` (table -1: any), kept as its hash; it
   // replaces the account's earlier one and is good for `lifetimeSeconds`.
-  virtual void putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server,
+  // False, and nothing kept, when `server`'s last heartbeat says it drains:
+  // the other servers learn that only at their next heartbeat.
+  virtual bool putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server,
                             int table, int lifetimeSeconds) = 0;
   virtual void dropLoginCode(const std::string& account) = 0;
   // Takes the account's code once, if it is this one, for `server` and not

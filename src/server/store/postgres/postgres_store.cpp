@@ -622,13 +622,16 @@ std::vector<ServerEntry> PostgresAccountStore::heartbeat(const ServerEntry& self
   return live;
 }
 
-void PostgresAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
+bool PostgresAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
                                         const std::string& server, int table, int lifetimeSeconds) {
-  run((std::string("INSERT INTO login_codes(account_key, code_hash, server, table_index, expires_at) "
-                   "VALUES(lower($1), $2, $3, $4, ") + kPgNow + " + $5) ON CONFLICT(account_key) DO UPDATE SET "
-       "code_hash = excluded.code_hash, server = excluded.server, table_index = excluded.table_index, "
-       "expires_at = excluded.expires_at").c_str(),
-      {account, codeHash, server, std::to_string(table), std::to_string(lifetimeSeconds)});
+  return run((std::string("INSERT INTO login_codes(account_key, code_hash, server, table_index, expires_at) "
+                          "SELECT lower($1), $2, $3::text, $4::integer, ") + kPgNow + " + $5::bigint "
+              "WHERE NOT EXISTS (SELECT 1 FROM servers WHERE name = $3::text AND draining <> 0) "
+              "ON CONFLICT(account_key) DO UPDATE SET "
+              "code_hash = excluded.code_hash, server = excluded.server, table_index = excluded.table_index, "
+              "expires_at = excluded.expires_at RETURNING 1").c_str(),
+             {account, codeHash, server, std::to_string(table), std::to_string(lifetimeSeconds)})
+             .rows() == 1;
 }
 
 void PostgresAccountStore::dropLoginCode(const std::string& account) {

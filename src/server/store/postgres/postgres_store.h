@@ -42,7 +42,7 @@ class PostgresAccountStore final : public AccountStore {
   int pruneRounds(std::int64_t olderThan, int batch) override;
   std::uint64_t lastRoundSequence(const std::string& server) override;
   std::vector<ServerEntry> heartbeat(const ServerEntry& self, int freshSeconds) override;
-  void putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server, int table,
+  bool putLoginCode(const std::string& account, const std::string& codeHash, const std::string& server, int table,
                     int lifetimeSeconds) override;
   void dropLoginCode(const std::string& account) override;
   std::optional<int> takeLoginCode(const std::string& account, const std::string& codeHash,

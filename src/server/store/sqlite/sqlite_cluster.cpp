@@ -37,14 +37,20 @@ std::vector<ServerEntry> SqliteAccountStore::heartbeat(const ServerEntry& self, 
   return live;
 }
 
-void SqliteAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
+bool SqliteAccountStore::putLoginCode(const std::string& account, const std::string& codeHash,
                                       const std::string& server, int table, int lifetimeSeconds) {
   Use s(prepared(std::string("INSERT INTO login_codes(account, code_hash, server, table_index, expires_at) "
-                             "VALUES(?, ?, ?, ?, ") + kNow + " + ?) ON CONFLICT(account) DO UPDATE SET "
+                             "SELECT ?1, ?2, ?3, ?4, ") + kNow + " + ?5 "
+                 "WHERE NOT EXISTS (SELECT 1 FROM servers WHERE name = ?3 AND draining <> 0) "
+                 "ON CONFLICT(account) DO UPDATE SET "
                  "code_hash = excluded.code_hash, server = excluded.server, table_index = excluded.table_index, "
-                 "expires_at = excluded.expires_at"));
+                 "expires_at = excluded.expires_at RETURNING 1"));
   s.bind(1, account).bind(2, codeHash).bind(3, server).bind(4, std::int64_t{table});
-  s.bind(5, std::int64_t{lifetimeSeconds}).step();
+  s.bind(5, std::int64_t{lifetimeSeconds});
+  const bool kept = s.step();
+  while (kept && s.step()) {
+  }
+  return kept;
 }
 
 void SqliteAccountStore::dropLoginCode(const std::string& account) {
