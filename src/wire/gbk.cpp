@@ -32,6 +32,7 @@ class Converter {
   std::string run(std::string_view in, std::string_view replacement, SkipLength skipLength) {
     std::string out;
     if (!valid()) return out;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a fresh start whatever the last text left
     out.reserve(in.size() * 2 + 4);
     char buffer[256];
     auto* src = const_cast<char*>(in.data());
@@ -58,15 +59,26 @@ class Converter {
   iconv_t cd_;
 };
 
+// Bytes below 0x80 are the same ASCII characters in both encodings.
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
+// Opening a converter looks the encodings up in the system's tables and costs
+// far more than converting a line, so each thread keeps one of each.
 std::string gbkToUtf8(std::string_view gbk) {
-  Converter c("UTF-8", "CP936");
+  if (isAscii(gbk)) return std::string(gbk);
+  thread_local Converter c("UTF-8", "CP936");
   return c.run(gbk, "\xEF\xBF\xBD", [](unsigned char) { return std::size_t{1}; });
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
-  Converter c("CP936", "UTF-8");
+  if (isAscii(utf8)) return std::string(utf8);
+  thread_local Converter c("CP936", "UTF-8");
   return c.run(utf8, "?", utf8SequenceLength);
 }
 

@@ -217,8 +217,15 @@ void classIniFile::WriteIniKey(std::string_view section, std::string_view key, s
 void classIniFile::AppendIniSection(std::string_view section,
                                    const std::vector<std::pair<std::string, std::string>>& entries) {
   // A blank line first: the file's last line may lack its line break.
-  std::string text = "\r\n[" + std::string(trim(toFileText(section))) + "]\r\n";
-  for (const auto& [key, value] : entries) text += std::string(trim(toFileText(key))) + "=" + toFileText(value) + "\r\n";
+  std::string text = "\r\n[";
+  text += trim(toFileText(section));
+  text += "]\r\n";
+  for (const auto& [key, value] : entries) {
+    text += trim(toFileText(key));
+    text += '=';
+    text += toFileText(value);
+    text += "\r\n";
+  }
   files_.append(fileName_, text);
 }
 

@@ -11,12 +11,19 @@ namespace {
 constexpr std::chrono::milliseconds kSocketCloseWait{2000};
 constexpr std::string_view kRecordFile = "info.qx";
 
-void clearSeatCaptions(Scene& scene, int v) {
-  scene.main("Tou", v).pictureId = 0;
-  scene.main("Nid", v).caption.clear();
-  scene.main("Cash", v).caption.clear();
-  scene.main("Level", v).caption.clear();
-}
+// A seat's picture and captions at the table.
+struct SeatCaptions {
+  explicit SeatCaptions(Scene& scene)
+      : picture(scene.mainArray("Tou")), nickname(scene.mainArray("Nid")), coins(scene.mainArray("Cash")),
+        level(scene.mainArray("Level")) {}
+  void clear(int v) {
+    picture[v].pictureId = 0;
+    nickname[v].caption.clear();
+    coins[v].caption.clear();
+    level[v].caption.clear();
+  }
+  ControlArray &picture, &nickname, &coins, &level;
+};
 
 }  // namespace
 
@@ -42,42 +49,49 @@ void TableClient::closeTable() {
   connection_.proxy.resetBuffer();
   waitUntil([&] { return !ports_.socket.isConnected(); }, kSocketCloseWait);
   // 6..7: the seats and the two result dialogs.
+  SeatCaptions captions(scene_);
+  ControlArray &heroPicture = scene_.array("Hero", "Tou"), &heroName = scene_.array("Hero", "ID"),
+               &heroGrade = scene_.array("Hero", "Grade"), &scorePicture = scene_.array("Score", "Tou"),
+               &scoreName = scene_.array("Score", "ID"), &scoreSheet = scene_.array("Score", "State"),
+               &ready = scene_.mainArray("OK"), &bubble = scene_.mainArray("Speak");
   for (int v = 0; v < kSeats; ++v) {
-    clearSeatCaptions(scene_, v);
+    captions.clear(v);
     round_.slots[v].playerId.clear();
     round_.slots[v].seatMask = 0;
     seating_.info[v].clear();
 
-    scene_.control("Hero", "Tou", v).pictureId = 0;
-    scene_.control("Hero", "ID", v).caption.clear();
-    scene_.control("Hero", "Grade", v).lines.clear();
-    scene_.control("Score", "Tou", v).pictureId = 0;
-    scene_.control("Score", "ID", v).caption.clear();
-    scene_.control("Score", "State", v).lines.clear();
-    scene_.control("Score", "State", v + 4).lines.clear();
-    scene_.main("OK", v).visible = false;
-    scene_.main("Speak", v).visible = false;
+    heroPicture[v].pictureId = 0;
+    heroName[v].caption.clear();
+    heroGrade[v].lines.clear();
+    scorePicture[v].pictureId = 0;
+    scoreName[v].caption.clear();
+    scoreSheet[v].lines.clear();
+    scoreSheet[v + 4].lines.clear();
+    ready[v].visible = false;
+    bubble[v].visible = false;
   }
   scene_.control("Hero", "Num").lines.clear();
   scene_.form("Hero").visible = false;
   scene_.form("Score").visible = false;
   // 8.
   scene_.control("Talk", "Text1").lines.clear();
-  for (const Control& c : scene_.controls())
-    if (c.kind == ControlKind::List && (c.form == "Hero" || c.form == "Score" || c.form == "Talk"))
-      ScrollToDefault(scene_.control(c.form, c.name, c.index));
+  scene_.forEachControl([](Control& c) {
+    if (c.kind == ControlKind::List && (c.form == "Hero" || c.form == "Score" || c.form == "Talk")) ScrollToDefault(c);
+  });
   // 9.
   connection_.receiveRing.clear();
   connection_.sendRing.clear();
   seating_.seatedCount = 0;
   round_.roundInProgress = false;
   // 10.
-  for (int i = 0; i < 4; ++i) scene_.main("imgWildCard", i).visible = false;
+  ControlArray &wildCards = scene_.mainArray("imgWildCard"), &callButtons = scene_.mainArray("btnCallLandlord"),
+               &callOptions = scene_.mainArray("btnCallOption"), &callMarks = scene_.mainArray("imgCallMark");
+  for (int i = 0; i < 4; ++i) wildCards[i].visible = false;
   for (int i = 0; i < 2; ++i) {
-    scene_.main("btnCallLandlord", i).visible = false;
-    scene_.main("btnCallOption", i).visible = false;
+    callButtons[i].visible = false;
+    callOptions[i].visible = false;
   }
-  for (int i = 0; i < 3; ++i) scene_.main("imgCallMark", i).visible = false;
+  for (int i = 0; i < 3; ++i) callMarks[i].visible = false;
   results_.roundCount = 0;
   // 11.
   if (ports_.files.exists(kRecordFile)) ports_.files.remove(kRecordFile);
@@ -111,7 +125,7 @@ void TableClient::clearDepartedSeat(int v) {
   seating_.tableCleared = false;
   if (seating_.seatedCount > 0) --seating_.seatedCount;
   scene_.main("OK", v).visible = false;
-  clearSeatCaptions(scene_, v);
+  SeatCaptions(scene_).clear(v);
   round_.slots[v].playerId.clear();
   seating_.info[v].clear();
 }

@@ -1,4 +1,5 @@
 // SendPacket and the diagnostic log.
+#include <charconv>
 #include <string>
 
 #include "client/app/table_client.h"
@@ -41,11 +42,14 @@ void TableClient::sendPacket(wire::Packet packet) {
 }
 
 void TableClient::logPacket(std::string_view prefix, const wire::Packet& packet) {
-  std::string line(prefix);
+  std::string line;
   line.reserve(prefix.size() + wire::kPacketSize * 4 + 1);
+  line += prefix;
   for (std::uint8_t b : packet.bytes) {
-    line += std::to_string(b);
-    line += ' ';
+    char digits[4];
+    char* end = std::to_chars(digits, digits + 3, b).ptr;
+    *end++ = ' ';
+    line.append(digits, end);
   }
   line += '\n';
   ports_.files.append("log.txt", line);

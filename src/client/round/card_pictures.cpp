@@ -21,9 +21,9 @@ void ShowOpponentFan(TableClient& client, int view) {
   client.scene().bringToFront(fan);
 }
 
-double CentredHandLeft(TableClient& client, int count, int k) {
+double CentredHandLeft(TableClient& client, ControlArray& ownRow, int count, int k) {
   const double s = client.view().layoutScale;
-  const double cardWidth = client.scene().main("cardImage0", 0).width;
+  const double cardWidth = ownRow[0].width;
   return client.round().slots[0].playAreaX - (count * 0.11 + 0.39) * kCardDesignWidth * s + k * 0.22 * cardWidth;
 }
 

@@ -20,7 +20,8 @@ inline CardRenderer CardsOf(TableClient& client) {
 // picture's own size (scaled with the table).
 void ShowOpponentFan(TableClient& client, int view);
 
-// Left of own-hand slot k when `count` cards lie centred on the play area.
-double CentredHandLeft(TableClient& client, int count, int k);
+// Left of own-hand slot k when `count` cards lie centred on the play area;
+// `ownRow` is the cardImage0 row.
+double CentredHandLeft(TableClient& client, ControlArray& ownRow, int count, int k);
 
 }  // namespace velmora::client

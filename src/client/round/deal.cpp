@@ -62,16 +62,19 @@ void showOwnHandFaceDown(TableClient& client) {
   Scene& scene = client.scene();
   PlayerSlot& own = client.round().slots[0];
   CardRenderer cards = CardsOf(client);
+  ControlArray& row = scene.mainArray("cardImage0");
+  Control* words[2] = {};
   for (int k = 0; k < own.cardCount; ++k) {
     own.cards[k].imageIndex = static_cast<std::int16_t>(k);
     cards.ShowCardPicture(0, k, pictures::kCardBack);
-    Control& image = scene.main("cardImage0", k);
-    image.left = CentredHandLeft(client, own.cardCount, k);
+    Control& image = row[k];
+    image.left = CentredHandLeft(client, row, own.cardCount, k);
     image.top = client.round().handTop;
     image.visible = true;
     scene.bringToFront(image);
-    scene.bringToFront(scene.main("imgword1"));
-    scene.bringToFront(scene.main("imgword2"));
+    if (words[0] == nullptr) words[0] = &scene.main("imgword1"), words[1] = &scene.main("imgword2");
+    scene.bringToFront(*words[0]);
+    scene.bringToFront(*words[1]);
   }
   bringCaptionAndWordsToFront(scene);
 }

@@ -158,13 +158,14 @@ void revealBlind(TableClient& client, const wire::Packet& packet, int view) {
     takeBottomIntoOwnHand(client, false);
     own.cardCount = kFullHand;
     CardRenderer cards = CardsOf(client);
+    ControlArray& row = scene.mainArray("cardImage0");
     for (int k = 0; k < own.cardCount; ++k) {
       cards.ShowCardPicture(0, own.cards[k].imageIndex, pictures::kCardBack);
-      Control& image = scene.main("cardImage0", own.cards[k].imageIndex);
+      Control& image = row[own.cards[k].imageIndex];
       // Centred as the deal centres the hand: the 90-pixel card step scales
       // with the table, or on a small screen the row would lie off centre and
       // jump back at the first play.
-      image.left = CentredHandLeft(client, own.cardCount, k);
+      image.left = CentredHandLeft(client, row, own.cardCount, k);
       image.top = round.handTop;
       image.visible = true;
       scene.bringToFront(image);

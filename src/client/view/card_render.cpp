@@ -29,9 +29,9 @@ CardRenderer::CardRenderer(Scene& scene, const PictureTables& pictures, double l
     : scene_(scene), pictures_(pictures), scale_(layoutScale), onRejected_(std::move(onRejected)) {}
 
 Control* CardRenderer::CardImage(int row, int imageIndex) {
-  const char* name = CardRowName(row);
-  if (name == nullptr || imageIndex < 0 || imageIndex >= kMaxHand) return nullptr;
-  return &scene_.main(name, imageIndex);
+  if (row < 0 || row > 2 || imageIndex < 0 || imageIndex >= kMaxHand) return nullptr;
+  if (rows_[row] == nullptr) rows_[row] = &scene_.mainArray(CardRowName(row));
+  return &(*rows_[row])[imageIndex];
 }
 
 bool CardRenderer::ShowCardPicture(int row, int imageIndex, int pictureIndex) {

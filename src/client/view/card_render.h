@@ -58,6 +58,7 @@ class CardRenderer {
   void KeepClearOfWildPanel(const PlayerSlot& slot, int view, int start, int end);
 
   Scene& scene_;
+  ControlArray* rows_[3] = {};  // the image rows, found at their first use
   const PictureTables& pictures_;
   double scale_;
   std::function<void()> onRejected_;

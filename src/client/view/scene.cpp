@@ -12,27 +12,53 @@ bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
-// FNV-1a over the form, the name and the index.
-std::uint64_t HashOf(std::string_view form, std::string_view name, int index) {
+// FNV-1a over the form and the name.
+std::uint64_t HashOf(std::string_view form, std::string_view name) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   auto mix = [&h](unsigned char c) { h = (h ^ c) * 0x100000001b3ull; };
   for (char c : form) mix(static_cast<unsigned char>(c));
   mix(0);
   for (char c : name) mix(static_cast<unsigned char>(c));
-  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>(static_cast<unsigned>(index) >> shift));
   return h;
 }
 
 }  // namespace
 
-std::size_t Scene::probe(std::uint64_t hash, std::string_view form, std::string_view name, int index) const {
+Control& ControlArray::create(int index) {
+  Control& c = scene_->newControl(*this, index);
+  if (index >= 0 && index < kDirectIndices) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= byIndex_.size()) byIndex_.resize(at + 1, nullptr);
+    byIndex_[at] = &c;
+  } else {
+    others_[index] = &c;
+  }
+  return c;
+}
+
+const Control* ControlArray::find(int index) const {
+  if (index >= 0 && static_cast<std::size_t>(index) < byIndex_.size()) return byIndex_[static_cast<std::size_t>(index)];
+  if (index >= 0 && index < kDirectIndices) return nullptr;
+  auto it = others_.find(index);
+  return it == others_.end() ? nullptr : it->second;
+}
+
+Control& Scene::newControl(const ControlArray& array, int index) {
+  Control& c = controls_.emplace_back();
+  c.form = array.form_;
+  c.name = array.name_;
+  c.index = index;
+  c.zOrder = ++zCounter_;
+  return c;
+}
+
+std::size_t Scene::probe(std::uint64_t hash, std::string_view form, std::string_view name) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.control == 0) return i;
+    if (slot.array == nullptr) return i;
     if (slot.hash != hash) continue;
-    const Control& c = controls_[slot.control - 1];
-    if (c.index == index && Same(c.name, name) && Same(c.form, form)) return i;
+    if (Same(slot.array->name_, name) && Same(slot.array->form_, form)) return i;
   }
 }
 
@@ -41,31 +67,27 @@ void Scene::grow() {
   slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.control == 0) continue;
+    if (slot.array == nullptr) continue;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].control != 0) i = (i + 1) & mask;
+    while (slots_[i].array != nullptr) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
-Control& Scene::control(std::string_view form, std::string_view name, int index) {
-  if (2 * (controls_.size() + 1) > slots_.size()) grow();
-  const std::uint64_t hash = HashOf(form, name, index);
-  const std::size_t at = probe(hash, form, name, index);
-  if (slots_[at].control != 0) return controls_[slots_[at].control - 1];
-  Control& c = controls_.emplace_back();
-  c.form = form;
-  c.name = name;
-  c.index = index;
-  c.zOrder = ++zCounter_;
-  slots_[at] = Slot{hash, static_cast<std::uint32_t>(controls_.size())};
-  return c;
+ControlArray& Scene::array(std::string_view form, std::string_view name) {
+  if (2 * (arrays_.size() + 1) > slots_.size()) grow();
+  const std::uint64_t hash = HashOf(form, name);
+  const std::size_t at = probe(hash, form, name);
+  if (slots_[at].array != nullptr) return *slots_[at].array;
+  ControlArray& a = arrays_.emplace_back(ControlArray(*this, form, name));
+  slots_[at] = Slot{hash, &a};
+  return a;
 }
 
 const Control* Scene::find(std::string_view form, std::string_view name, int index) const {
   if (slots_.empty()) return nullptr;
-  const std::size_t at = probe(HashOf(form, name, index), form, name, index);
-  return slots_[at].control == 0 ? nullptr : &controls_[slots_[at].control - 1];
+  const std::size_t at = probe(HashOf(form, name), form, name);
+  return slots_[at].array == nullptr ? nullptr : slots_[at].array->find(index);
 }
 
 Form& Scene::form(std::string_view name) {

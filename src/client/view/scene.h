@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <string>
@@ -63,13 +64,54 @@ struct Form {
   int backgroundPictureId = 0;
 };
 
+class Scene;
+
+// Every control of one name on one form (a control array), by index. Found by
+// its name once, it gives its controls without hashing the name again: a
+// handler that walks a row of cards keeps the row, not its names.
+class ControlArray {
+ public:
+  // Creates the control on first use, as Scene::control does.
+  Control& operator[](int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < byIndex_.size())
+      if (Control* c = byIndex_[static_cast<std::size_t>(index)]) return *c;
+    return create(index);
+  }
+  const Control* find(int index) const;
+  const std::string& form() const { return form_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class Scene;
+  ControlArray(Scene& scene, std::string_view form, std::string_view name) : scene_(&scene), form_(form), name_(name) {}
+  Control& create(int index);
+
+  // Control arrays are a few dozen elements long; an index past this (or a
+  // negative one, which no layout makes) goes to `others_`.
+  static constexpr int kDirectIndices = 256;
+  Scene* scene_;
+  std::string form_, name_;
+  std::vector<Control*> byIndex_;
+  std::map<int, Control*> others_;
+};
+
 class Scene {
  public:
+  Scene() = default;
+  // Control arrays point back at their scene.
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
   // Creates the control on first use. References stay valid for the life of
   // the scene, so handlers may keep them.
-  Control& control(std::string_view form, std::string_view name, int index = 0);
+  Control& control(std::string_view form, std::string_view name, int index = 0) { return array(form, name)[index]; }
   Control& main(std::string_view name, int index = 0) { return control("MainForm", name, index); }
   const Control* find(std::string_view form, std::string_view name, int index = 0) const;
+
+  // The control array of that name, created (empty) on first use; it stays
+  // valid for the life of the scene.
+  ControlArray& array(std::string_view form, std::string_view name);
+  ControlArray& mainArray(std::string_view name) { return array("MainForm", name); }
 
   Form& form(std::string_view name);
   const Form* findForm(std::string_view name) const;
@@ -78,6 +120,11 @@ class Scene {
   void bringToFront(Control& c) { c.zOrder = ++zCounter_; }
 
   const std::deque<Control>& controls() const { return controls_; }
+  // Every control in the order of creation, to change in place.
+  template <typename F>
+  void forEachControl(F&& f) {
+    for (Control& c : controls_) f(c);
+  }
   const std::deque<Form>& forms() const { return forms_; }
 
   // Raised by the front end's caller whenever it wants a redraw; handlers
@@ -85,18 +132,23 @@ class Scene {
   std::uint64_t zCounter() const { return zCounter_; }
 
  private:
-  // Handlers look controls up by name all the time, so the index is a hash
-  // table: one hash of the name and a single comparison of the names found
-  // under it, instead of a dozen string comparisons down a tree.
+  friend class ControlArray;
+
+  // Handlers look controls up by name all the time, so the arrays are found
+  // through a hash table: one hash of the names and a single comparison of
+  // the names found under it, instead of a dozen string comparisons down a
+  // tree.
   struct Slot {
     std::uint64_t hash = 0;
-    std::uint32_t control = 0;  // position in controls_ + 1; 0: empty
+    ControlArray* array = nullptr;  // null: empty
   };
-  // The slot holding the control, or the empty slot where it belongs.
-  std::size_t probe(std::uint64_t hash, std::string_view form, std::string_view name, int index) const;
+  // The slot holding the array, or the empty slot where it belongs.
+  std::size_t probe(std::uint64_t hash, std::string_view form, std::string_view name) const;
   void grow();
+  Control& newControl(const ControlArray& array, int index);
 
   std::deque<Control> controls_;
+  std::deque<ControlArray> arrays_;
   std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
   std::deque<Form> forms_;   // a dozen forms: looked up in order
   std::uint64_t zCounter_ = 0;

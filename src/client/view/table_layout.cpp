@@ -386,19 +386,22 @@ void ResetTableDisplay(Scene& scene, RoundState& round, double s) {
   }
   round.handTop = Scaled(565, s);
   // 3.
+  ControlArray* rows[3] = {&scene.mainArray("cardImage0"), &scene.mainArray("cardImage1"),
+                           &scene.mainArray("cardImage2")};
   for (int i = 0; i < kMaxHand; ++i) {
-    for (const char* row : {"cardImage0", "cardImage1", "cardImage2"}) {
-      Control& image = scene.main(row, i);
+    for (ControlArray* row : rows) {
+      Control& image = (*row)[i];
       image.pictureId = 0;
       image.visible = false;
     }
-    Control& own = scene.main("cardImage0", i);
+    Control& own = (*rows[0])[i];
     own.width = 90 * s;
     own.height = 120 * s;
   }
   // 4. and 5.
   auto hide = [&scene](const char* name, int count) {
-    for (int i = 0; i < count; ++i) scene.main(name, i).visible = false;
+    ControlArray& array = scene.mainArray(name);
+    for (int i = 0; i < count; ++i) array[i].visible = false;
   };
   hide("imgCallMark", 3);
   hide("btnCallLandlord", 2);
