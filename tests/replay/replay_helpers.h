@@ -17,6 +17,7 @@
 #include "../client_e2e/bridged_client.h"
 #include "client/replay/replay_driver.h"
 #include "client/view/table_presentation.h"
+#include "round_samples.h"
 #include "server_fixture.h"
 #include "table_fixture.h"
 #include "test_client.h"
@@ -107,7 +108,7 @@ inline std::vector<json> botRecords(server::CallingKind kind, int wildCards, std
   for (int step = 0; step < 200000 && records.size() < rounds; ++step) {
     rig.scheduler.advance(std::chrono::milliseconds(1));
     while (!rig.host.rounds.empty()) {
-      if (!rig.host.rounds.front().abandoned) records.push_back(json::parse(rig.host.rounds.front().record));
+      if (!rig.host.rounds.front().abandoned) records.push_back(keptDocument(rig.host.rounds.front().record));
       rig.host.rounds.erase(rig.host.rounds.begin());
     }
   }

@@ -10,6 +10,7 @@
 #include "hand_in_play.h"
 #include "passing_player.h"
 #include "postgres_fixture.h"
+#include "round_samples.h"
 #include "server/table/round_check.h"
 #include "server/store/audit.h"
 #include "server_fixture.h"
@@ -110,7 +111,8 @@ TEST(DatabaseWorker, APausedDatabaseHoldsUpSettlementsAndLoginsNeverOtherTablesP
     EXPECT_FALSE(rounds[0].abandoned);
     auto stored = store->round(rounds[0].id);
     ASSERT_TRUE(stored) << name;
-    EXPECT_EQ(server::roundRecordProblem(nlohmann::json::parse(stored->record)), "") << stored->record;
+    const auto record = keptDocument(stored->record);
+    EXPECT_EQ(server::roundRecordProblem(record), "") << record.dump();
     EXPECT_EQ(rounds[0].coinsDelta, store->find(name)->coins - 10000) << name;
   }
 }

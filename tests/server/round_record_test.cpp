@@ -9,6 +9,8 @@
 
 #include "server/store/account_store.h"
 #include "server/table/round_check.h"
+#include "server/table/round_packing.h"
+#include "round_samples.h"
 #include "server_fixture.h"
 #include "table_fixture.h"
 #include "test_client.h"
@@ -65,7 +67,7 @@ TEST(RoundRecordTest, BotRoundsOfEveryProtocolAddUp) {
     SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.wildCards) + " wild cards");
     int settled = 0;
     for (const auto& row : botRounds(c.kind, c.wildCards, 12, 7)) {
-      const json record = json::parse(row.record);
+      const json record = keptDocument(row.record);
       EXPECT_EQ(roundRecordProblem(record), "") << record.dump();
       EXPECT_EQ(record["protocol"], c.name);
       EXPECT_EQ(record["wild_cards"].size(), static_cast<std::size_t>(c.wildCards));
@@ -94,7 +96,7 @@ TEST(RoundRecordTest, BotRoundsOfEveryProtocolAddUp) {
 TEST(RoundRecordTest, TheCheckNamesTheFirstFaultOfADamagedRecord) {
   json good;
   for (const auto& row : botRounds(server::CallingKind::CallLandlord, 4, 4, 11))
-    if (!row.abandoned) good = json::parse(row.record);
+    if (!row.abandoned) good = keptDocument(row.record);
   ASSERT_TRUE(good.is_object());
   ASSERT_EQ(roundRecordProblem(good), "");
   const int landlord = good["landlord"];
@@ -132,6 +134,25 @@ TEST(RoundRecordTest, TheCheckNamesTheFirstFaultOfADamagedRecord) {
   }
 }
 
+// The packed record expands into exactly the document the server wrote as
+// JSON text, at a fraction of its size; a damaged one expands to nothing.
+TEST(RoundRecordTest, APackedRecordExpandsToTheDocumentTheJsonWriterWrote) {
+  for (const auto& sample : roundSamples()) {
+    SCOPED_TRACE(sample.what);
+    const std::string& packed = sample.row.record;
+    EXPECT_EQ(server::roundRecordDocument(packed), sample.document);
+    EXPECT_LT(packed.size() * 4, sample.document.size());
+    // Cut short anywhere, or grown by a byte: refused, never read past its end.
+    for (std::size_t n = 0; n < packed.size(); ++n)
+      EXPECT_FALSE(server::roundRecordDocument(packed.substr(0, n))) << "cut to " << n << " bytes";
+    EXPECT_FALSE(server::roundRecordDocument(packed + '\0'));
+    std::string otherFormat = packed;
+    otherFormat[0] = static_cast<char>(server::kPackedRecordFormat + 1);
+    EXPECT_FALSE(server::roundRecordDocument(otherFormat));
+  }
+  EXPECT_EQ(server::roundRecordDocument(R"({"table":1})"), R"({"table":1})") << "a record kept as JSON text";
+}
+
 TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
   TableRig rig;
   rig.seatThreeHumans();
@@ -142,7 +163,7 @@ TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
   ASSERT_EQ(rig.host.rounds.size(), 1u);
   const auto& row = rig.host.rounds[0];
   EXPECT_TRUE(row.abandoned);
-  const json record = json::parse(row.record);
+  const json record = keptDocument(row.record);
   EXPECT_EQ(record["abandoned"], true);
   EXPECT_EQ(record["seats"][1]["account"], "ben");
   EXPECT_FALSE(record.contains("settlement"));

@@ -9,6 +9,7 @@
 #include "server/table/round_check.h"
 #include <nlohmann/json.hpp>
 #include "hand_in_play.h"
+#include "round_samples.h"
 #include "scripted_player.h"
 #include "server/store/sqlite/sqlite_store.h"
 #include "server_fixture.h"
@@ -86,8 +87,8 @@ TEST(RoundTest, ScriptedPlayerAgainstTwoBotsSettlesIntoTheDatabaseAndSurvivesARe
     EXPECT_EQ(rounds[0].coinsDelta, finalAmount);
     auto stored = store.round(rounds[0].id);
     ASSERT_TRUE(stored);
-    const auto record = nlohmann::json::parse(stored->record);
-    EXPECT_EQ(server::roundRecordProblem(record), "") << stored->record;
+    const auto record = keptDocument(stored->record);
+    EXPECT_EQ(server::roundRecordProblem(record), "") << record.dump();
     EXPECT_EQ(record["seats"][0]["account"], "alice");
   }
   RunningServer restarted(testSettings(), dir.path());

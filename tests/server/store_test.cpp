@@ -14,6 +14,8 @@
 #include "server/store/audit.h"
 #include "server/store/sqlite/sqlite_store.h"
 #include "server/store/store_worker.h"
+#include "round_samples.h"
+#include "server/table/round_packing.h"
 #include "server_fixture.h"
 
 namespace velmora::testing {
@@ -273,6 +275,40 @@ TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   EXPECT_EQ(store->roundsOf("ann", 0, 100).size(), 2u);
   EXPECT_EQ(store->ledgerSum("ann"), 540) << "pruning leaves the ledger alone";
   EXPECT_NE(auditOf(*store).find(", 0 faults"), std::string::npos) << auditOf(*store);
+}
+
+// A record goes in packed and comes out as the document the JSON writer
+// wrote for it; one kept as JSON text by a server of schema version 4 is
+// still served, as it was, after the upgrade.
+TEST_P(StoreTest, RecordsAreServedAsTheirDocumentsTheOldTextOnesToo) {
+  const std::string oldText = R"({"table":4,"protocol":"call","seats":[{"nickname":"\u00e9"}]})";
+  {
+    auto store = open();
+    // The database as version 4 left it: the record column text, one row in it.
+    if (GetParam() == Backend::Postgres)
+      tamper("ALTER TABLE rounds ALTER COLUMN record TYPE text USING convert_from(record, 'UTF8')");
+    tamper("INSERT INTO rounds(settled_at, protocol, abandoned, record) VALUES(7, 'call', 0, '" + oldText +
+           "'); UPDATE schema_version SET version = 4");
+  }
+  auto store = open();
+  EXPECT_EQ(store->schemaVersion(), server::kSchemaVersion);
+  auto old = store->round(1);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->record, oldText);
+  EXPECT_EQ(server::roundRecordDocument(old->record), oldText);
+  for (const auto& sample : roundSamples()) {
+    SCOPED_TRACE(sample.what);
+    // The record's odd names go in its bytes; the seats' rows, text columns,
+    // hold names as accounts have them (PostgreSQL takes UTF-8 only).
+    auto row = sample.row;
+    for (auto& seat : row.seats) seat.account = seat.nickname = "p";
+    const auto id = store->keepAbandonedRound(row);
+    ASSERT_TRUE(id);
+    auto stored = store->round(*id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->record, sample.row.record) << "kept byte for byte";
+    EXPECT_EQ(server::roundRecordDocument(stored->record), sample.document);
+  }
 }
 
 // The bookkeeping of several servers over one store: heartbeats, seat codes

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/lobby_api/http_layer.h"
+#include "server/table/round_packing.h"
 #include "server/server.h"
 
 namespace velmora::server {
@@ -128,7 +129,9 @@ void Server::addRoundRoutes(HttpRoutes& routes) {
     const auto& seats = (*stored)->accounts;
     if (std::none_of(seats.begin(), seats.end(), [&](const std::string& s) { return AccountNameEqual{}(s, account); }))
       return httpError(403, "only the players of a round may see its record");
-    auto record = nlohmann::ordered_json::parse((*stored)->record, nullptr, false);
+    const auto document = roundRecordDocument((*stored)->record);
+    if (!document) return httpError(500, "the round's record is damaged");
+    auto record = nlohmann::ordered_json::parse(*document, nullptr, false);
     if (record.is_discarded() || !record.is_object()) return httpError(500, "the round's record is damaged");
     nlohmann::ordered_json answer{{"id", id}};
     for (auto& [key, value] : record.items()) answer[key] = std::move(value);

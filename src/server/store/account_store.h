@@ -21,7 +21,7 @@ namespace velmora::server {
 
 // The schema this build knows. A store whose schema_version is newer was
 // written by a newer server: opening it fails rather than guess.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // A server whose heartbeat is older than this is gone: left out of the
 // table list, and the seats it held are free again.
@@ -35,7 +35,7 @@ struct AccountChange {
   bool lost = false;
 };
 
-// One round kept in the rounds table: its record (JSON) and, per seat, what
+// One round kept in the rounds table: its record and, per seat, what
 // the "my rounds" list and the leaderboard read without opening the record.
 struct RoundSeatRow {
   std::string account;
@@ -50,7 +50,9 @@ struct RoundRow {
   std::string protocol;
   bool abandoned = false;
   std::array<RoundSeatRow, 3> seats;
-  std::string record;  // JSON, without its "id" (the row's id is the record's)
+  // Packed (server/table/round_packing.h); the store keeps these bytes as
+  // they are. The row's id is the record's.
+  std::string record;
 };
 
 // One line of an account's "my rounds" list.
@@ -65,7 +67,9 @@ struct RoundListEntry {
 };
 
 struct StoredRound {
-  std::string record;  // JSON without "id"
+  // As written: packed, or the JSON text an earlier server kept (see
+  // roundRecordDocument).
+  std::string record;
   std::array<std::string, 3> accounts;
 };
 

@@ -1,14 +1,19 @@
 // The record of one round as it was played: the deal, every calling answer,
 // every play and pass with its combination type and wild readings, and the
 // settlement. The table feeds it as the round goes; at the end it becomes
-// the JSON document the store keeps and `velmora --replay` plays. While the
-// round runs it is kept as plain numbers in buffers whose room is reused
-// round after round: a play costs a few stores, and the document is built
-// once, at the end.
+// the packed record the store keeps (round_packing.h), which /api/round
+// expands into the JSON document `velmora --replay` plays. While the round
+// runs it is kept as plain numbers in buffers whose room is reused round
+// after round: a play costs a few stores, and the record is packed once, at
+// the end, into a few hundred bytes.
 //
-// The document is written straight into its text (compact JSON, keys in
-// the order below), not built as a tree first: a settlement then costs one
-// string of about 3 KB and no allocation per card.
+// The document's keys, in their order: table, protocol, started_at,
+// settled_at, wild_rank, wild_cards, seats (account, nickname, bot, hand),
+// bottom, landlord, calls, plays (seat, cards, type, wild_as), multiplier,
+// base_score, then settlement (per seat: seat, coins_delta, coins_after,
+// round_total, multiplier, doubling, level), spring, anti_spring,
+// blind_grab, soft_bombs, hard_bombs; or, for an abandoned round,
+// abandoned and why.
 //
 // Calls are written as {"seat", "kind", "value"}:
 //   call  value 1 took the landlord role, 0 gave up
@@ -63,8 +68,8 @@ class RoundRecorder {
   void play(int seat, cards::ComboType type, std::span<const cards::CardValue> played);
   void pass(int seat);
 
-  // The finished round as the store keeps it: the document and the seats'
-  // rows. Each ends the record (active() turns false).
+  // The finished round as the store keeps it: the packed record and the
+  // seats' rows. Each ends the record (active() turns false).
   RoundRow settled(std::int64_t settledAt, std::int64_t multiplier, const std::array<RecordedSettlement, 3>& seats,
                    const RoundFacts& facts);
   RoundRow abandoned(std::int64_t endedAt, std::string_view why);
@@ -81,8 +86,8 @@ class RoundRecorder {
     std::uint32_t from;  // its cards in cards_
     std::uint32_t count;
   };
-  // The document up to its end, left open: what begin() and the round
-  // recorded; and the row around it.
+  // The packed record up to its end: what begin() and the round recorded;
+  // and the row around it.
   RoundRow row(std::int64_t endedAt, std::int64_t multiplier, bool abandoned) const;
 
   bool active_ = false;

@@ -111,6 +111,14 @@ ALTER TABLE servers ADD COLUMN draining INTEGER NOT NULL DEFAULT 0;
 UPDATE schema_version SET version = 4;
 )";
 
+// Version 5: a round's record is kept packed, as bytes; the JSON text of the
+// rounds kept before becomes the bytes of that text, which are served as
+// they are.
+constexpr const char* kSchemaV5 = R"(
+ALTER TABLE rounds ALTER COLUMN record TYPE bytea USING convert_to(record, 'UTF8');
+UPDATE schema_version SET version = 5;
+)";
+
 // Any number that names a migration step: servers starting at once take
 // turns at it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7401220022)";
@@ -129,6 +137,29 @@ constexpr const char* kCreateAccount =
 #undef VELMORA_ACCOUNT_COLUMNS
 
 std::int64_t toInt(const char* text) { return text && *text ? std::stoll(text) : 0; }
+
+// Bytes as a bytea parameter in text form (\x, then two hex digits a
+// byte), and back from encode(..., 'hex').
+std::string byteaText(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\\x";
+  text.reserve(2 + 2 * bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+  return text;
+}
+std::string fromHex(std::string_view text) {
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  if (text.size() % 2 != 0) throw std::runtime_error("PostgreSQL: odd hex text");
+  std::string bytes;
+  bytes.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2)
+    bytes += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
+  return bytes;
+}
 
 }  // namespace
 
@@ -275,6 +306,7 @@ void PostgresAccountStore::migrate() {
     if (found < 2) script(kSchemaV2);
     if (found < 3) script(kSchemaV3);
     if (found < 4) script(kSchemaV4);
+    if (found < 5) script(kSchemaV5);
   });
 }
 
@@ -483,7 +515,8 @@ std::int64_t PostgresAccountStore::insertRound(const RoundRow& round, const std:
   const std::int64_t id =
       run("INSERT INTO rounds(settled_at, protocol, abandoned, record, round_key) "
           "VALUES($1, $2, $3, $4, NULLIF($5, '')) RETURNING id",
-          {std::to_string(round.settledAt), round.protocol, round.abandoned ? "1" : "0", round.record, roundKey})
+          {std::to_string(round.settledAt), round.protocol, round.abandoned ? "1" : "0", byteaText(round.record),
+           roundKey})
           .integer(0, 0);
   std::vector<std::string> values;
   for (int seat = 0; seat < 3; ++seat) {
@@ -547,10 +580,10 @@ std::vector<RoundListEntry> PostgresAccountStore::roundsOf(const std::string& ac
 }
 
 std::optional<StoredRound> PostgresAccountStore::round(std::int64_t id) {
-  auto r = run("SELECT record FROM rounds WHERE id = $1", {std::to_string(id)});
+  auto r = run("SELECT encode(record, 'hex') FROM rounds WHERE id = $1", {std::to_string(id)});
   if (r.rows() == 0) return std::nullopt;
   StoredRound stored;
-  stored.record = r.text(0, 0);
+  stored.record = fromHex(r.text(0, 0));
   auto seats = run("SELECT seat, account FROM round_seats WHERE round_id = $1", {std::to_string(id)});
   for (int i = 0; i < seats.rows(); ++i) {
     const auto seat = seats.integer(i, 0);

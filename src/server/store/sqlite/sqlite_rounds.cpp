@@ -1,4 +1,5 @@
-// The kept rounds in SQLite: `rounds` holds each round's record,
+// The kept rounds in SQLite: `rounds` holds each round's record (packed,
+// a BLOB; the JSON text of earlier servers' rounds stays as it was),
 // `round_seats` one row per seat for the "my rounds" list and the
 // leaderboard, so neither has to open a record.
 #include <sqlite3.h>
@@ -21,7 +22,7 @@ std::int64_t SqliteAccountStore::insertRound(const RoundRow& round, const std::s
   {
     Use s(prepared("INSERT INTO rounds(settled_at, protocol, abandoned, record, round_key) "
                    "VALUES(?, ?, ?, ?, NULLIF(?, ''))"));
-    s.bind(1, round.settledAt).bind(2, round.protocol).bind(3, std::int64_t{round.abandoned}).bind(4, round.record);
+    s.bind(1, round.settledAt).bind(2, round.protocol).bind(3, std::int64_t{round.abandoned}).bindBytes(4, round.record);
     s.bind(5, roundKey);
     s.step();
   }
@@ -91,7 +92,7 @@ std::optional<StoredRound> SqliteAccountStore::round(std::int64_t id) {
     Use s(prepared("SELECT record FROM rounds WHERE id = ?"));
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
-    stored.record = s.text(0);
+    stored.record = s.bytes(0);
   }
   Use s(prepared("SELECT seat, account FROM round_seats WHERE round_id = ?"));
   s.bind(1, id);

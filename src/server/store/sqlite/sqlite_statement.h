@@ -25,6 +25,11 @@ class SqliteStatement {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // Bytes kept as a BLOB. Not copied: `v` must outlive the statement's use.
+  SqliteStatement& bindBytes(int i, const std::string& v) {
+    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    return *this;
+  }
   SqliteStatement& bind(int i, std::int64_t v) {
     sqlite3_bind_int64(stmt_, i, v);
     return *this;
@@ -39,6 +44,11 @@ class SqliteStatement {
   std::string text(int i) {
     auto p = sqlite3_column_text(stmt_, i);
     return p ? reinterpret_cast<const char*>(p) : "";
+  }
+  // A column's bytes as they are, whether kept as text or as a BLOB.
+  std::string bytes(int i) {
+    auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
   }
   std::int64_t integer(int i) { return sqlite3_column_int64(stmt_, i); }
 

@@ -118,6 +118,14 @@ ALTER TABLE servers ADD COLUMN draining INTEGER NOT NULL DEFAULT 0;
 UPDATE schema_version SET version = 4;
 )";
 
+// Version 5: new rounds' records are packed BLOBs in the same column (SQLite
+// keeps a BLOB as it is in a TEXT column); those kept as JSON text stay as
+// they are. Nothing to change but the version, which keeps older servers,
+// that would read the BLOBs as text, away.
+constexpr const char* kSchemaV5 = R"(
+UPDATE schema_version SET version = 5;
+)";
+
 #define VELMORA_ACCOUNT_COLUMNS                                                         \
   "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
   "disconnections, wins, losses, voice1, voice2, bot"
@@ -223,7 +231,8 @@ void SqliteAccountStore::migrate() {
       exec(kSchemaV2);
     }
     if (found < 3) exec(kSchemaV3);
-    exec(kSchemaV4);
+    if (found < 4) exec(kSchemaV4);
+    exec(kSchemaV5);
     exec("COMMIT");
   } catch (const std::exception& e) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
