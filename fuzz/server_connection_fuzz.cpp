@@ -102,7 +102,7 @@ class Peer {
     // would otherwise leave as many ports of this machine waiting.
     const linger reset{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);  // a new socket has no other status flags
   }
   ~Peer() { hangUp(); }
   Peer(const Peer&) = delete;
@@ -236,9 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t setup = in.Byte();
   const int peerCount = 1 + setup % kPeers;
 
+  // The kernel completes a loopback connect on its own and keeps what the
+  // peer writes until the server accepts it, so the logins go out at once and
+  // one turn of the loop accepts the connections and reads them.
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < peerCount; ++i) peers.push_back(std::make_unique<Peer>(s.server().gamePort(), i));
-  s.settle();
   for (int i = 0; i < peerCount; ++i)
     if (setup & (8 << i)) peers[i]->logIn(s.server());
   s.settle();

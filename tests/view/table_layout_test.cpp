@@ -180,10 +180,10 @@ TEST(ResetTableDisplay, ClearsTheTableAndSetsTheAnchors) {
                              "btnJiaofen", "btnCallLandlord", "btnCallOption", "Time_Img", "Number",
                              "imgWildCard", "imgWildFrame", "imgCallMark", "shanImage", "lblDifen",
                              "lblBeishu", "imgDizhu", "Speak"};
-    for (Control& c : const_cast<std::deque<Control>&>(t.scene.controls())) {
+    t.scene.forEachControl([](Control& c) {
       c.visible = true;
       c.pictureId = 5;
-    }
+    });
     t.scene.form("Talk").visible = true;
     t.round.blindGrabView = 1;
     t.round.baseScore = 30;

@@ -44,7 +44,7 @@ const Control* ControlArray::find(int index) const {
 }
 
 Control& Scene::newControl(const ControlArray& array, int index) {
-  Control& c = controls_.emplace_back();
+  Control& c = controls_.add();
   c.form = array.form_;
   c.name = array.name_;
   c.index = index;

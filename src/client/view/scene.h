@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace velmora::client {
@@ -66,6 +69,55 @@ struct Form {
 
 class Scene;
 
+// The scene's controls in the order they were made, in blocks of 64: a
+// control never moves once made, and only every 64th costs an allocation.
+class ControlList {
+ public:
+  static constexpr std::size_t kBlock = 64;
+
+  template <typename T>
+  class Iterator {
+   public:
+    using value_type = std::remove_const_t<T>;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using pointer = T*;
+    using iterator_category = std::forward_iterator_tag;
+    Iterator() = default;
+    Iterator(const ControlList* list, std::size_t at) : list_(list), at_(at) {}
+    T& operator*() const { return const_cast<T&>((*list_)[at_]); }
+    T* operator->() const { return &**this; }
+    Iterator& operator++() { return ++at_, *this; }
+    Iterator operator++(int) { Iterator was = *this; ++at_; return was; }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const ControlList* list_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  using iterator = Iterator<Control>;
+  using const_iterator = Iterator<const Control>;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Control& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const Control& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size_}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+  // A new control in its initial state at the end.
+  Control& add() {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Control[]>(kBlock));
+    return (*this)[size_++];
+  }
+
+ private:
+  std::vector<std::unique_ptr<Control[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 // Every control of one name on one form (a control array), by index. Found by
 // its name once, it gives its controls without hashing the name again: a
 // handler that walks a row of cards keeps the row, not its names.
@@ -119,7 +171,7 @@ class Scene {
   // "Bring to the front": the control draws above everything brought before.
   void bringToFront(Control& c) { c.zOrder = ++zCounter_; }
 
-  const std::deque<Control>& controls() const { return controls_; }
+  const ControlList& controls() const { return controls_; }
   // Every control in the order of creation, to change in place.
   template <typename F>
   void forEachControl(F&& f) {
@@ -147,7 +199,7 @@ class Scene {
   void grow();
   Control& newControl(const ControlArray& array, int index);
 
-  std::deque<Control> controls_;
+  ControlList controls_;
   std::deque<ControlArray> arrays_;
   std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
   std::deque<Form> forms_;   // a dozen forms: looked up in order
