@@ -51,6 +51,12 @@ constexpr std::chrono::milliseconds kAcceptRetry{100};
 // so this is only reached with thousands of hard tables at once.
 constexpr int kBotSearchQueue = 4096;
 constexpr int kBotSearchNice = 10;
+// The database worker shares a core with the loop on a small machine: a
+// batch of settlements or a checkpoint held the loop off its core for up to
+// 8 ms, and every play waiting meanwhile. At this nice the loop takes the
+// core back as soon as it has work, and the worker still gets a quarter of
+// a busy core, more than a settlement needs beside its round's relay.
+constexpr int kStoreWorkerNice = 5;
 StoreConfig storeConfig(const ServerSettings& settings) {
   StoreConfig config;
   config.database = settings.database;
@@ -88,6 +94,7 @@ Server::Server(asio::io_context& io, ServerSettings settings, Logger logger, Now
                        std::chrono::seconds(settings_.failedPasswordWindowSeconds)),
       newAccounts_(settings_.newAccountsPerAddressPerHour, settings_.newAccountsPerMinute),
       loggedInPerAddress_(settings_.maxLoginsPerAddress) {
+  store_->post([](AccountStore&) { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kStoreWorkerNice); });
   // Before the loop runs, it may wait: the bots' accounts, and where this
   // server's round ids go on from.
   auto bots = store_->call<std::vector<Account>>([](AccountStore& s) { return s.bots(); }).get();

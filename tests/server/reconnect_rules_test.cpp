@@ -6,6 +6,7 @@
 #include "server/lobby_api/login_codes.h"
 #include "server/net/login_packet.h"
 #include "server/net/packet_stream.h"
+#include "server/net/trimmed_packets.h"
 #include "server/table/watcher_view.h"
 #include "passing_player.h"
 #include "wire/byte_order.h"
@@ -125,6 +126,25 @@ TEST(PacketStream, KeepsAPlayRelayInAFewDozenBytes) {
   wire::writeLE<std::uint32_t>(relay, 24, 0x06010302u);
   stream.stamp(relay);
   EXPECT_LE(stream.keptBytes(), 2u + 28u);
+}
+
+// The zero tail is skipped a word at a time: the last byte that is not zero
+// may sit anywhere in a word, or nowhere.
+TEST(TrimmedPackets, KeepEveryByteUpToTheLastThatIsNotZero) {
+  for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 259u, 262u, 263u, 264u, 265u, 271u, 272u}) {
+    SCOPED_TRACE(length);
+    Packet p;
+    for (std::size_t i = 0; i < length; i += 5) p[i] = static_cast<std::uint8_t>(i | 1);
+    if (length > 0) p[length - 1] = 0x80;
+    EXPECT_EQ(server::trimmedLength(p), length);
+    server::TrimmedPackets kept;
+    kept.push(p);
+    kept.push(Packet::withCommand(6, 2));
+    EXPECT_EQ(kept.bytes(), 2 + length + 2 + server::trimmedLength(Packet::withCommand(6, 2)));
+    const auto back = kept.unpack();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], p);
+  }
 }
 
 TEST(ReconnectLogin, IsReadOnlyWhenEveryByteIsWhereTheClientPutsIt) {

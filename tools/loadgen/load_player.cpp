@@ -131,6 +131,18 @@ void LoadPlayer::pressStart() {
   send(start);
 }
 
+void LoadPlayer::pressStartWithinThinkTime() {
+  if (think_.maxMs <= 0) {
+    pressStart();
+    return;
+  }
+  const int ms = std::uniform_int_distribution<int>(0, think_.maxMs)(random_);
+  thinkTimer_.expires_after(std::chrono::milliseconds(ms));
+  thinkTimer_.async_wait([self = shared_from_this()](const std::error_code& ec) {
+    if (!ec && !self->closed_) self->pressStart();
+  });
+}
+
 void LoadPlayer::close() {
   std::error_code ignored;
   socket_.close(ignored);

@@ -57,6 +57,10 @@ class LoadPlayer : public std::enable_shared_from_this<LoadPlayer> {
   void startReading();
   void send(const wire::Packet& packet);
   void pressStart();
+  // The first start press of an open loop: at a random moment within the
+  // think time, as people sit down one by one, so that the tables do not
+  // deal, and then play, in step.
+  void pressStartWithinThinkTime();
   void close();
 
   bool loggedIn() const { return loggedIn_; }

@@ -16,7 +16,10 @@
 //
 // An open loop: with --think-ms MIN:MAX each player acts a random time in
 // MIN..MAX milliseconds after its turn opens, as people do, so the load is
-// the tables' pace and not the server's. A load beyond one process's
+// the tables' pace and not the server's. Its players press start for the
+// first time at a random moment within MAX, not all at once: tables that
+// deal in step play in step, and their waves of plays, every table's turn
+// within the same second, are a load no real room makes. A load beyond one process's
 // descriptors runs as several generators (tools/loadgen/open_loop.sh): each
 // seats its own accounts from --first-account on, waits after its logins
 // until --go-file exists, so that all of them play over the same seconds,
@@ -299,7 +302,7 @@ int main(int argc, char** argv) {
     totals.relayMicros.clear();
     totals.settlements = 0;
     for (auto& p : players)
-      if (p->loggedIn() && (o.ready || o.play)) p->pressStart();
+      if (p->loggedIn() && (o.ready || o.play)) p->pressStartWithinThinkTime();
     began.set_value();
   });
   began.get_future().wait();
@@ -370,7 +373,9 @@ int main(int argc, char** argv) {
       std::cout << "cut " << cuts << " connections; logins accepted " << totals.accepted << ", refused "
                 << totals.refused << ", seats refused " << seatFailures << "\n";
     if (o.play) {
-      auto& micros = totals.relayMicros;
+      // Sorted apart: --relay-out keeps the plays' order (open_loop.sh
+      // reads the run's tenths from it).
+      auto micros = totals.relayMicros;
       std::sort(micros.begin(), micros.end());
       auto at = [&](double q) { return micros.empty() ? 0.0 : micros[static_cast<std::size_t>(q * (micros.size() - 1))] / 1000.0; };
       std::cout << "rounds: " << totals.settlements / 3 << " (" << static_cast<double>(totals.settlements) / 3 / o.seconds

@@ -12,7 +12,10 @@
 #   tools/loadgen/open_loop.sh BIN_DIR [TABLES=1000] [SECONDS=60] [THINK=1000:2000] [SERVER OPTIONS...]
 #
 # SERVER_CPU and LOADGEN_CPU choose the cores (0 and 1); PER_PROCESS (9000)
-# the connections of one generator.
+# the connections of one generator. With PERF=FILE the server is sampled by
+# `perf record -g` (timestamps kept) over the playing time, from its 5th
+# second on; with SCHED=FILE the whole machine's scheduling is recorded over
+# the same seconds (`perf sched record`, read it with `perf sched timehist`).
 set -euo pipefail
 if [ -z "${OPEN_LOOP_SESSION:-}" ]; then
   OPEN_LOOP_SESSION=1 exec setsid --wait "$0" "$@"
@@ -82,6 +85,16 @@ done
 idle_rss=$(rss)
 cpu0=$(cpu)
 touch "$work/go"
+perf_pids=()
+record_for=$(( seconds > 10 ? seconds - 7 : 3 ))
+if [ -n "${PERF:-}" ]; then
+  ( sleep 5; exec perf record -g -T -p "$server" -o "$PERF" -- sleep "$record_for" ) >/dev/null 2>&1 &
+  perf_pids+=($!)
+fi
+if [ -n "${SCHED:-}" ]; then
+  ( sleep 5; exec perf sched record -a -o "$SCHED" -- sleep "$record_for" ) >/dev/null 2>&1 &
+  perf_pids+=($!)
+fi
 echo "open loop: all logged in, server rss $((idle_rss / 1024)) MiB; playing"
 # The memory while playing is taken near the end, with every table in a round.
 sleep $(( seconds > 5 ? seconds - 2 : seconds ))
@@ -89,6 +102,7 @@ play_rss=$(rss)
 status=0
 for g in "${gens[@]}"; do wait "$g" || status=1; done
 gens=()
+for p in "${perf_pids[@]}"; do wait "$p" || true; done
 cpu1=$(cpu)
 for ((k = 0; k < procs; ++k)); do grep -E "^logged in|closed by the server|^rounds" "$work/gen.$k" | sed "s/^/  generator $k: /"; done
 python3 - "$work" "$procs" "$players" "$idle_rss" "$play_rss" "$cpu0" "$cpu1" "$seconds" <<'PY'
@@ -96,9 +110,16 @@ import array, glob, sys
 work, procs, players, idle, play, cpu0, cpu1, seconds = sys.argv[1:]
 procs, players, idle, play, seconds = int(procs), int(players), int(idle), int(play), int(seconds)
 micros = array.array('I')
+# Each generator's relay times are in the order of the plays: their tenths
+# are the run's tenths, which shows whether the tail is the start's.
+tenths = [[] for _ in range(10)]
 for k in range(procs):
+    own = array.array('I')
     with open(f'{work}/relay.{k}', 'rb') as f:
-        micros.frombytes(f.read())
+        own.frombytes(f.read())
+    micros.extend(own)
+    for i in range(10):
+        tenths[i].extend(own[len(own) * i // 10:len(own) * (i + 1) // 10])
 settlements = 0
 for k in range(procs):
     for line in open(f'{work}/gen.{k}'):
@@ -109,6 +130,8 @@ at = lambda q: s[int(q * (len(s) - 1))] / 1000 if s else 0
 rounds = settlements / 3
 cpu = float(cpu1) - float(cpu0)
 print(f'open loop: plays relayed {len(s)}, relay ms p50 {at(0.5):.3f} p99 {at(0.99):.3f} max {at(1.0):.3f}')
+p99 = lambda v: sorted(v)[int(0.99 * (len(v) - 1))] / 1000 if v else 0
+print('open loop: relay ms p99 by tenth of the run: ' + ' '.join(f'{p99(t):.2f}' for t in tenths))
 print(f'open loop: rounds {rounds:.0f} ({rounds / seconds:.1f} per second); server cpu {100 * cpu / seconds:.1f}% of one core, '
       f'{1000 * cpu / rounds if rounds else 0:.3f} ms per round')
 print(f'open loop: server rss {idle / 1024:.1f} MiB logged in ({1024 * idle / players:.0f} bytes per player), '

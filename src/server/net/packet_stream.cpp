@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "server/net/trimmed_packets.h"
+
 namespace velmora::server {
 namespace {
 
 constexpr std::size_t kTagAt = wire::offset::kServerTag;
-
-// Bytes 0..n-1 hold every non-zero byte of the packet but the tag.
-std::size_t significantLength(const wire::Packet& p) {
-  for (std::size_t n = wire::kPacketSize; n > 0; --n) {
-    const std::size_t i = n - 1;
-    if (i != kTagAt && i != kTagAt + 1 && p[i] != 0) return n;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -23,16 +16,13 @@ PacketStream::PacketStream(std::uint16_t firstTag, std::size_t maxPackets)
 
 void PacketStream::stamp(wire::Packet& packet) {
   if (count_ == maxPackets_) dropFront(1);
+  // The tag is implied by the position: kept as zero, so that a packet
+  // whose last bytes are the tag keeps no more than the rest needs.
+  packet[kTagAt] = 0;
+  packet[kTagAt + 1] = 0;
+  appendTrimmed(bytes_, packet.bytes.data());
   packet[kTagAt] = static_cast<std::uint8_t>(nextTag_ & 0xFF);
   packet[kTagAt + 1] = static_cast<std::uint8_t>(nextTag_ >> 8);
-  const std::size_t n = significantLength(packet);
-  const std::uint8_t length[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
-  const std::size_t at = bytes_.size();
-  bytes_.append(length, 2);
-  bytes_.append(packet.bytes.data(), n);
-  // The tag is implied by the position; stored as zero.
-  for (std::size_t i = kTagAt; i < kTagAt + 2; ++i)
-    if (i < n) bytes_[at + 2 + i] = 0;
   if (count_ == 0) firstTag_ = nextTag_;
   ++count_;
   ++nextTag_;

@@ -16,6 +16,10 @@ namespace velmora::server {
 // Bytes 0..n-1 hold every byte of the packet that is not zero.
 std::size_t trimmedLength(const wire::Packet& packet);
 
+// Appends the packet's bytes trimmed so, after their length, in one step.
+// `bytes` is a whole packet (272 bytes). Returns the trimmed length.
+std::size_t appendTrimmed(ChunkedBytes& to, const std::uint8_t* bytes);
+
 class TrimmedPackets {
  public:
   void push(const wire::Packet& packet);
