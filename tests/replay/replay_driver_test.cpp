@@ -112,6 +112,32 @@ TEST(ReplayDriverTest, EveryProtocolPlaysToItsSheetWithTheHandsOpen) {
   }
 }
 
+// Each seat shows "[title] nickname" as the live table did; a record from
+// before titles were kept shows the nickname alone, not "[] nickname".
+TEST(ReplayDriverTest, SeatsShowTheRecordsTitlesAndNoEmptyBracketWithoutThem) {
+  json titled = recordOf(kProtocols[0]);
+  ASSERT_TRUE(titled.is_object());
+  const char* titles[] = {"新手", "电脑", "高手"};
+  json untitled = titled;
+  for (int s = 0; s < 3; ++s) {
+    titled["seats"][s]["title"] = titles[s];
+    untitled["seats"][s].erase("title");
+  }
+  for (const json* record : {&titled, &untitled}) {
+    SCOPED_TRACE(record == &titled ? "with titles" : "without titles");
+    ReplayRig rig(scriptOf(ReadRoundRecord(record->dump(), 0)));
+    rig.driver.goTo(1);
+    client::TableClient& c = rig.driver.client();
+    for (int view = 0; view < 3; ++view) {
+      const int s = view == 0 ? 0 : client::BitIndex(c.round().slots[view].seatMask);
+      const std::string nickname = (*record)["seats"][s]["nickname"];
+      EXPECT_EQ(c.scene().main("Nid", view).caption,
+                record == &titled ? "[" + std::string(titles[s]) + "] " + nickname : nickname)
+          << "view " << view;
+    }
+  }
+}
+
 TEST(ReplayDriverTest, GoingBackIsAFreshRunToThatStep) {
   const json& record = recordOf(kProtocols[2]);
   ASSERT_TRUE(record.is_object());

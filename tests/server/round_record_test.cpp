@@ -151,11 +151,33 @@ TEST(RoundRecordTest, APackedRecordExpandsToTheDocumentTheJsonWriterWrote) {
     EXPECT_FALSE(server::roundRecordDocument(otherFormat));
   }
   EXPECT_EQ(server::roundRecordDocument(R"({"table":1})"), R"({"table":1})") << "a record kept as JSON text";
+
+  // Format 1, before titles: the same bytes without the titles' lengths.
+  const auto samples = roundSamples();
+  const RoundSample& untitled = samples.back();
+  std::string formatOne = untitled.row.record;
+  formatOne[0] = 1;
+  for (const char* nickname : {"\3Ann", "\3Ben", "\3Cat"}) {
+    const auto at = formatOne.find(nickname);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(formatOne.at(at + 4), '\0') << "an empty title";
+    formatOne.erase(at + 4, 1);
+  }
+  std::string withoutTitles = untitled.document;
+  for (std::size_t at; (at = withoutTitles.find(R"("title":"",)")) != std::string::npos;) withoutTitles.erase(at, 11);
+  EXPECT_EQ(server::roundRecordDocument(formatOne), withoutTitles);
 }
 
 TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
   TableRig rig;
-  rig.seatThreeHumans();
+  // Each seat's title goes into the record, as the table shows it.
+  const char* titles[] = {"新手", "", "高手"};
+  const char* names[] = {"ann", "ben", "cat"};
+  for (int seat = 0; seat < 3; ++seat) {
+    Account a = rig.host.human(names[seat]);
+    a.title = titles[seat];
+    rig.table->seatHuman(a, static_cast<server::SessionId>(seat + 1));
+  }
   rig.allReady();
   rig.settle();
   ASSERT_TRUE(rig.table->roundInProgress());
@@ -166,6 +188,7 @@ TEST(RoundRecordTest, ARoundLeftByAPlayerIsKeptAsAbandoned) {
   const json record = keptDocument(row.record);
   EXPECT_EQ(record["abandoned"], true);
   EXPECT_EQ(record["seats"][1]["account"], "ben");
+  for (int seat = 0; seat < 3; ++seat) EXPECT_EQ(record["seats"][seat]["title"], titles[seat]) << seat;
   EXPECT_FALSE(record.contains("settlement"));
   EXPECT_EQ(roundRecordProblem(record), "");
 }

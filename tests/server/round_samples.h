@@ -1,5 +1,6 @@
 // Rounds recorded from fixed inputs, and the documents the server wrote for
-// them when it kept each record as JSON text: what /api/round serves must
+// them when it kept each record as JSON text (with the seats' titles, which
+// came later, added after their nicknames): what /api/round serves must
 // stay these, byte for byte, whatever form the store keeps them in.
 #pragma once
 

@@ -114,6 +114,8 @@ class Builder {
       srv::Account a;
       a.name = seat["account"].get<std::string>();
       a.nickname = seat["nickname"].get<std::string>();
+      // Records from before titles were kept have none.
+      if (seat.contains("title") && seat["title"].is_string()) a.title = seat["title"].get<std::string>();
       a.bot = seat["bot"].get<bool>();
       if (sheet) {
         const json& line = (*sheet)[s];

@@ -77,7 +77,8 @@ void showPlayer(TableClient& client, int view, const wire::Packet& packet) {
   const int avatar = kAvatarPictures + AvatarIndex(info.avatarCode);
   scene.main("Tou", view).pictureId = avatar;
   Control& name = scene.main("Nid", view);
-  name.caption = "[" + info.bracketTitle + "] " + info.nickname;
+  // No title (a replayed record from before titles were kept): the nickname alone.
+  name.caption = info.bracketTitle.empty() ? info.nickname : "[" + info.bracketTitle + "] " + info.nickname;
   Control& cash = scene.main("Cash", view);
   cash.caption = WholeNumber(info.coins) + "金币";
   Control& level = scene.main("Level", view);

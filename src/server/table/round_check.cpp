@@ -101,6 +101,7 @@ std::string check(const json& r) {
     if (!seat.is_object()) fail(where + " is not an object");
     if (!field(seat, where, "account").is_string()) fail(where + ".account is not text");
     if (!field(seat, where, "nickname").is_string()) fail(where + ".nickname is not text");
+    if (seat.contains("title") && !seat["title"].is_string()) fail(where + ".title is not text");
     if (!field(seat, where, "bot").is_boolean()) fail(where + ".bot is not true or false");
     hands[s] = cardList(field(seat, where, "hand"), where + ".hand", 17);
     for (auto c : hands[s]) deal(c, where + ".hand");

@@ -11,7 +11,8 @@ void Table::beginRecord() {
   if (settings_.noRoundRecords) return;
   std::array<RecordedSeat, 3> seats;
   for (int seat = 0; seat < 3; ++seat)
-    seats[seat] = {seats_[seat].account.name, seats_[seat].account.nickname, seats_[seat].bot};
+    seats[seat] = {seats_[seat].account.name, seats_[seat].account.nickname, seats_[seat].bot,
+                   seats_[seat].account.title};
   recorder_.begin(id_, callingKindOf(id_, settings_), seats, deal_, static_cast<std::int64_t>(std::time(nullptr)));
 }
 

@@ -207,7 +207,8 @@ void RecordPacker::card(cards::CardValue v) {
 std::optional<std::string> roundRecordDocument(std::string_view stored) {
   if (!stored.empty() && stored.front() == '{') return std::string(stored);
   RecordReader in(stored);
-  if (in.byte() != kPackedRecordFormat) return std::nullopt;
+  const std::uint8_t format = in.byte();
+  if (format < 1 || format > kPackedRecordFormat) return std::nullopt;
   std::string out;
   out.reserve(stored.size() * 10);
   JsonText doc(out);
@@ -227,6 +228,7 @@ std::optional<std::string> roundRecordDocument(std::string_view stored) {
     doc.open('{');
     doc.key("account").text(in.text());
     doc.key("nickname").text(in.text());
+    if (format >= 2) doc.key("title").text(in.text());
     doc.key("bot").boolean(in.byte() != 0);
     doc.key("hand");
     copyCards(in, doc);

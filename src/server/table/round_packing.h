@@ -12,9 +12,9 @@
 // wild mark, or 0xFF and the four bytes of any other value (low first). A
 // played wild card is followed by a byte holding the rank it stood for.
 //
-//   format (1)  flags (bit 0: abandoned)  table  protocol (0 call, 1 bid, 2 grab)
+//   format  flags (bit 0: abandoned)  table  protocol (0 call, 1 bid, 2 grab)
 //   started_at  settled_at  wild_rank  wild_cards
-//   3 x seat: account  nickname  bot (0/1)  hand
+//   3 x seat: account  nickname  title (format 2 on)  bot (0/1)  hand
 //   bottom  landlord
 //   calls: count, each seat, kind (index in kCallKinds, or 0xFF and the text), value
 //   plays: count, each seat, type, cards
@@ -38,7 +38,8 @@
 
 namespace velmora::server {
 
-inline constexpr std::uint8_t kPackedRecordFormat = 1;
+// Format 1 had no titles; this server writes 2 and reads both.
+inline constexpr std::uint8_t kPackedRecordFormat = 2;
 inline constexpr std::array<std::string_view, 8> kCallKinds = {"call", "bid", "grab", "take", "dao", "la", "wo", "lei"};
 
 // Appends to a packed record.

@@ -85,6 +85,7 @@ RoundRow RoundRecorder::row(std::int64_t endedAt, std::int64_t multiplier, bool 
   for (int seat = 0; seat < 3; ++seat) {
     pack.text(seats_[seat].account);
     pack.text(seats_[seat].nickname);
+    pack.text(seats_[seat].title);
     pack.byte(seats_[seat].bot ? 1 : 0);
     pack.cards(deal_.hands[seat]);
   }

@@ -8,7 +8,8 @@
 // the end, into a few hundred bytes.
 //
 // The document's keys, in their order: table, protocol, started_at,
-// settled_at, wild_rank, wild_cards, seats (account, nickname, bot, hand),
+// settled_at, wild_rank, wild_cards, seats (account, nickname, title, bot,
+// hand; records of earlier servers have no title),
 // bottom, landlord, calls, plays (seat, cards, type, wild_as), multiplier,
 // base_score, then settlement (per seat: seat, coins_delta, coins_after,
 // round_total, multiplier, doubling, level), spring, anti_spring,
@@ -42,6 +43,7 @@ struct RecordedSeat {
   std::string account;
   std::string nickname;
   bool bot = false;
+  std::string title;  // the account's, as the table shows it: "[title] nickname"
 };
 
 struct RecordedSettlement {
