@@ -149,33 +149,36 @@ std::optional<SeatAnswer> Server::chooseOtherServer(const std::optional<std::str
   return answer;
 }
 
-void Server::redeemElsewhere(Session& session, const LoginRequest& login) {
+void Server::takeCodeForLogin(Session& session, const LoginRequest& login,
+                              std::function<void(Session&, std::optional<int>)> taken) {
   session.link = kLoginPending;
   withStore<std::optional<int>>(
       [account = login.account, hash = codeHash(login.code), me = settings_.serverName](AccountStore& s) {
         return s.takeLoginCode(account, hash, me);
       },
-      [this, id = session.id(), login](std::optional<std::optional<int>> table) {
-        auto it = sessions_.find(id);
-        if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
-        Session& session = *it->second;
-        session.link = 0;
-        if (!table || !*table) {
-          refuseLogin(session, wire::kLoginVerificationFailed,
-                      "login refused for '" + login.account + "': wrong, used or expired code");
-          return;
-        }
-        if (online_.contains(login.account)) {
-          refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': already playing");
-          return;
-        }
-        if (**table >= 0)
-          chosenTables_[login.account] = **table;
-        else
-          chosenTables_.erase(login.account);
-        log("seat code for " + login.account + " from another server taken");
-        admitPlayer(session, login);
+      [this, id = session.id(), taken = std::move(taken)](std::optional<std::optional<int>> table) {
+        if (Session* pending = takePendingLogin(id)) taken(*pending, table ? *table : std::nullopt);
       });
+}
+
+void Server::redeemElsewhere(Session& session, const LoginRequest& login) {
+  takeCodeForLogin(session, login, [this, login](Session& session, std::optional<int> table) {
+    if (!table) {
+      refuseLogin(session, wire::kLoginVerificationFailed,
+                  "login refused for '" + login.account + "': wrong, used or expired code");
+      return;
+    }
+    if (online_.contains(login.account)) {
+      refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': already playing");
+      return;
+    }
+    if (*table >= 0)
+      chosenTables_[login.account] = *table;
+    else
+      chosenTables_.erase(login.account);
+    log("seat code for " + login.account + " from another server taken");
+    admitPlayer(session, login);
+  });
 }
 
 Server::CodeShared Server::shareCode(const std::string& account, const std::string& code, const std::string& server,
@@ -195,23 +198,14 @@ Server::CodeShared Server::shareCode(const std::string& account, const std::stri
 }
 
 void Server::confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose) {
-  session.link = kLoginPending;
-  withStore<bool>(
-      [account = login.account, hash = codeHash(login.code), me = settings_.serverName](AccountStore& s) {
-        return s.takeLoginCode(account, hash, me).has_value();
-      },
-      [this, id = session.id(), login, purpose](std::optional<bool> newest) {
-        auto it = sessions_.find(id);
-        if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
-        Session& session = *it->second;
-        session.link = 0;
-        if (!newest || !*newest) {
-          refuseLogin(session, wire::kLoginVerificationFailed,
-                      "login refused for '" + login.account + "': a newer code was issued");
-          return;
-        }
-        admitWithCode(session, login, purpose);
-      });
+  takeCodeForLogin(session, login, [this, login, purpose](Session& session, std::optional<int> table) {
+    if (!table) {
+      refuseLogin(session, wire::kLoginVerificationFailed,
+                  "login refused for '" + login.account + "': a newer code was issued");
+      return;
+    }
+    admitWithCode(session, login, purpose);
+  });
 }
 
 void Server::releaseClusterSeat(const std::string& account) {

@@ -396,6 +396,13 @@ void Server::admitPlayer(Session& session, const LoginRequest& login) {
       });
 }
 
+Session* Server::takePendingLogin(SessionId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return nullptr;
+  it->second->link = 0;
+  return it->second.get();
+}
+
 void Server::loggedIn(SessionId id, const LoginRequest& login, LoginLookup lookup) {
   loggingIn_.erase(login.account);
   // A seat claimed among the servers for a login that does not sit here
@@ -408,10 +415,9 @@ void Server::loggedIn(SessionId id, const LoginRequest& login, LoginLookup looku
       if (claimed && !server.online_.contains(account)) server.releaseClusterSeat(account);
     }
   } giveBack{*this, login.account, lookup.claimed};
-  auto it = sessions_.find(id);
-  if (it == sessions_.end() || !it->second->open() || it->second->link != kLoginPending) return;
-  Session& session = *it->second;
-  session.link = 0;
+  Session* pending = takePendingLogin(id);
+  if (!pending) return;
+  Session& session = *pending;
   if (lookup.elsewhere) {
     refuseLogin(session, wire::kLoginRefused, "login refused for '" + login.account + "': seated at another server");
     return;

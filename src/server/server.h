@@ -237,6 +237,14 @@ class Server final : private TableHost {
   // A login with a code of this server's own: with other servers, the code
   // must still be the account's newest in the database (taken there too).
   void confirmOwnCode(Session& session, const LoginRequest& login, CodePurpose purpose);
+  // A login's answer from the store is back: its connection, no longer
+  // marked pending, if it is still open and waiting for that answer.
+  Session* takePendingLogin(SessionId id);
+  // Marks the login pending and takes its code out of the database; then
+  // `taken` gets the connection, if it still waits, and the table the code
+  // names (-1: any), or nothing when the code was not there to take.
+  void takeCodeForLogin(Session& session, const LoginRequest& login,
+                        std::function<void(Session&, std::optional<int>)> taken);
   void releaseClusterSeat(const std::string& account);
   // lobby_api/rounds_api.cpp: "my rounds", one round's record, the leaderboard.
   void addRoundRoutes(HttpRoutes& routes);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "server/settings.h"
 #include "server/store/account_store.h"
 #include "server/store/audit.h"
+#include "server/store/postgres/postgres_store.h"
 #include "server/store/sqlite/sqlite_store.h"
 #include "server/store/store_worker.h"
 #include "round_samples.h"
@@ -420,6 +423,53 @@ TEST_P(StoreTest, ASchemaNewerThanTheServerIsNotOpened) {
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
+// Settles rounds w:1..w:count (ann wins 20, ben and cat lose 10 each)
+// through a database worker over `store`, queued together so that they
+// make one batch; the answers that came back within 20 s, and what the
+// worker reported.
+struct WorkerSettlements {
+  std::vector<std::optional<server::SettlementOutcome>> outcomes;
+  std::string reports;
+};
+WorkerSettlements settleThroughWorker(std::unique_ptr<server::AccountStore> store, int count) {
+  WorkerSettlements settled;
+  std::mutex reportsMutex;
+  asio::io_context io;
+  std::vector<std::optional<server::SettlementOutcome>> outcomes(count);
+  int answered = 0;
+  {
+    server::StoreWorker worker(
+        std::move(store),
+        [&](const std::string& line) {
+          std::lock_guard lock(reportsMutex);
+          settled.reports += line + "\n";
+        },
+        std::chrono::seconds(10));
+    // The worker is held up until all of them wait in its queue.
+    std::promise<void> go;
+    worker.post([ready = go.get_future().share()](server::AccountStore&) { ready.wait(); });
+    for (int n = 1; n <= count; ++n) {
+      SettlementRequest request;
+      request.roundId = "w:" + std::to_string(n);
+      request.changes = {{"ann", 20, true, false}, {"ben", -10, false, true}, {"cat", -10, false, true}};
+      request.summary = "test round " + request.roundId;
+      worker.settle(io, std::move(request),
+                    [&, n](std::optional<server::SettlementOutcome> outcome, std::chrono::steady_clock::duration) {
+                      outcomes[n - 1] = std::move(outcome);
+                      ++answered;
+                    });
+    }
+    go.set_value();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answered < count && std::chrono::steady_clock::now() < giveUp) {
+      io.run_for(std::chrono::milliseconds(50));
+      io.restart();
+    }
+  }
+  if (answered == count) settled.outcomes = std::move(outcomes);
+  return settled;
+}
+
 // The database worker writes settlements that queue up together in one
 // transaction. When the connection dies in the middle of such a batch (here
 // the database ends the session at the second settlement's row, once), the
@@ -459,51 +509,15 @@ TEST(SettlementBatch, ALostConnectionMidBatchIsRetriedWithoutPayingTwice) {
   PQclear(r);
   PQfinish(conn);
 
-  std::vector<std::string> reports;
-  std::mutex reportsMutex;
-  asio::io_context io;
-  std::vector<std::optional<server::SettlementOutcome>> outcomes(3);
-  int answered = 0;
-  {
-    server::StoreWorker worker(
-        server::openAccountStore(config),
-        [&](const std::string& line) {
-          std::lock_guard lock(reportsMutex);
-          reports.push_back(line);
-        },
-        std::chrono::seconds(10));
-    // The worker is held up until all three settlements wait in its queue.
-    std::promise<void> go;
-    worker.post([ready = go.get_future().share()](server::AccountStore&) { ready.wait(); });
-    for (int n = 1; n <= 3; ++n) {
-      SettlementRequest request;
-      request.roundId = "w:" + std::to_string(n);
-      request.changes = {{"ann", 20, true, false}, {"ben", -10, false, true}, {"cat", -10, false, true}};
-      request.summary = "test round " + request.roundId;
-      worker.settle(io, std::move(request),
-                    [&, n](std::optional<server::SettlementOutcome> outcome, std::chrono::steady_clock::duration) {
-                      outcomes[n - 1] = std::move(outcome);
-                      ++answered;
-                    });
-    }
-    go.set_value();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (answered < 3 && std::chrono::steady_clock::now() < giveUp) {
-      io.run_for(std::chrono::milliseconds(50));
-      io.restart();
-    }
-  }
-  ASSERT_EQ(answered, 3);
+  const auto settled = settleThroughWorker(server::openAccountStore(config), 3);
+  const auto& outcomes = settled.outcomes;
+  const std::string& said = settled.reports;
+  ASSERT_EQ(outcomes.size(), 3u);
   for (const auto& outcome : outcomes) {
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->alreadyRecorded) << "the cut batch wrote nothing, so each is paid by the retry";
   }
   EXPECT_EQ(outcomes[2]->after[0].coins, 560);
-  const std::string said = [&] {
-    std::string all;
-    for (const auto& line : reports) all += line + "\n";
-    return all;
-  }();
   EXPECT_NE(said.find("connection lost"), std::string::npos) << "the connection was cut: " << said;
   EXPECT_NE(said.find("the database is back"), std::string::npos) << said;
 
@@ -522,6 +536,59 @@ TEST(SettlementBatch, ALostConnectionMidBatchIsRetriedWithoutPayingTwice) {
   const std::string report = auditOf(*store, &faults);
   EXPECT_EQ(faults, 0) << report;
   EXPECT_NE(report.find("3 accounts, 3 settlements, 0 faults"), std::string::npos) << report;
+}
+
+// The connection goes down just after a COMMIT went out: the database has
+// written the settlements but their answer never arrives. The worker's
+// retry on a new connection finds the round ids paid, so every settlement
+// is answered as settled (not as a failure) and none is paid twice; alone
+// and as a batch.
+TEST(SettlementBatch, ACommitWhoseAnswerIsLostIsFoundPaidByTheRetry) {
+  if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
+  ThrowawayPostgres postgres;
+  for (const int count : {1, 3}) {
+    SCOPED_TRACE("settlements: " + std::to_string(count));
+    server::StoreConfig config;
+    config.database = postgres.newDatabase();
+    config.startCoins = 500;
+    config.levelThresholds = server::defaultLevelThresholds();
+    {
+      auto store = server::openAccountStore(config);
+      for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
+    }
+    auto store = std::make_unique<server::PostgresAccountStore>(config.database, config.startCoins,
+                                                                 config.levelThresholds);
+    // The first commit's socket is swapped for one whose other end is
+    // closed: what was sent stays sent, and the answer, whether it has
+    // arrived or not, is never read.
+    int commits = 0;
+    store->onCommitSent([&commits](int socket) {
+      if (commits++ > 0) return;
+      int ends[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      ::close(ends[1]);
+      ASSERT_EQ(::dup2(ends[0], socket), socket);
+      ::close(ends[0]);
+    });
+    const auto settled = settleThroughWorker(std::move(store), count);
+    ASSERT_EQ(settled.outcomes.size(), static_cast<std::size_t>(count)) << settled.reports;
+    EXPECT_NE(settled.reports.find("connection lost"), std::string::npos) << settled.reports;
+    EXPECT_EQ(commits, 2) << "the cut commit and the retry's";
+    for (const auto& outcome : settled.outcomes) {
+      ASSERT_TRUE(outcome) << "a paid settlement reported as failed";
+      EXPECT_TRUE(outcome->alreadyRecorded) << "the cut commit had paid it";
+      EXPECT_EQ(outcome->after[0].coins, 500 + 20 * count);
+    }
+    auto after = server::openAccountStore(config);
+    EXPECT_EQ(after->find("ann")->coins, 500 + 20 * count) << "each round paid once";
+    EXPECT_EQ(after->find("cat")->coins, 500 - 10 * count);
+    EXPECT_EQ(after->find("ann")->wins, count);
+    int faults = -1;
+    const std::string report = auditOf(*after, &faults);
+    EXPECT_EQ(faults, 0) << report;
+    EXPECT_NE(report.find("3 accounts, " + std::to_string(count) + " settlements, 0 faults"), std::string::npos)
+        << report;
+  }
 }
 
 // A database written before the schema had a version: its accounts (without

@@ -241,10 +241,10 @@ auto PostgresAccountStore::transaction(Body&& body, const char* begin) {
   try {
     if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
       body();
-      run("COMMIT");
+      commit();
     } else {
       auto answer = body();
-      run("COMMIT");
+      commit();
       return answer;
     }
   } catch (const StoreConnectionLost&) {
@@ -268,17 +268,55 @@ auto PostgresAccountStore::transactionOrNothing(Body&& body) {
 }
 
 PostgresAccountStore::Result PostgresAccountStore::run(const char* sql, const std::vector<std::string>& params) {
+  send(sql, params);
+  return answer();
+}
+
+void PostgresAccountStore::send(const char* sql, const std::vector<std::string>& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p.c_str());
-  pg_result* raw = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(raw);
+  if (!PQsendQueryParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    fail(nullptr);
+}
+
+namespace {
+bool succeeded(pg_result* r) {
+  const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+}  // namespace
+
+// As PQexec answers: the first failure, else the last result.
+PostgresAccountStore::Result PostgresAccountStore::answer() {
+  pg_result* kept = nullptr;
+  while (pg_result* r = PQgetResult(conn_)) {
+    if (kept && !succeeded(kept)) {
+      PQclear(r);
+      continue;
+    }
+    PQclear(kept);
+    kept = r;
+  }
+  if (!succeeded(kept)) fail(kept);
+  return Result(kept);
+}
+
+void PostgresAccountStore::fail(pg_result* raw) {
   std::string message = raw ? PQresultErrorMessage(raw) : PQerrorMessage(conn_);
   PQclear(raw);
   while (!message.empty() && message.back() == '\n') message.pop_back();
   if (PQstatus(conn_) == CONNECTION_BAD) throw StoreConnectionLost("PostgreSQL connection lost: " + message);
   throw std::runtime_error("PostgreSQL: " + message);
+}
+
+void PostgresAccountStore::commit() {
+  send("COMMIT", {});
+  if (commitSent_) {
+    PQflush(conn_);
+    commitSent_(PQsocket(conn_));
+  }
+  answer();
 }
 
 int PostgresAccountStore::schemaVersion() {

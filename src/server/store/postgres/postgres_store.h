@@ -4,6 +4,7 @@
 // migrations tolerate a second server doing the same at once.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "server/store/account_store.h"
@@ -54,9 +55,21 @@ class PostgresAccountStore final : public AccountStore {
   int schemaVersion() override;
   bool reconnect() override;
 
+  // For tests: called with the connection's socket each time a COMMIT has
+  // gone out and before its answer is read, so that a test can lose the
+  // answer of a commit that took place. Unset, nothing happens.
+  void onCommitSent(std::function<void(int socket)> hook) { commitSent_ = std::move(hook); }
+
  private:
   class Result;
   Result run(const char* sql, const std::vector<std::string>& params = {});
+  // The two halves of run(): the statement goes out; its answer is read.
+  void send(const char* sql, const std::vector<std::string>& params);
+  Result answer();
+  // Throws for a failed statement: StoreConnectionLost when the connection
+  // went with it.
+  [[noreturn]] void fail(pg_result* raw);
+  void commit();
   void migrate();
   void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const char* reason,
                    const std::string& roundId);
@@ -78,6 +91,7 @@ class PostgresAccountStore final : public AccountStore {
   pg_conn* conn_ = nullptr;
   std::int64_t startCoins_;
   std::array<std::int64_t, 40> thresholds_;
+  std::function<void(int)> commitSent_;
 };
 
 }  // namespace velmora::server
