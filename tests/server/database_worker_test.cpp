@@ -109,8 +109,9 @@ TEST(DatabaseWorker, APausedDatabaseHoldsUpSettlementsAndLoginsNeverOtherTablesP
     auto rounds = store->roundsOf(name, 0, 10);
     ASSERT_EQ(rounds.size(), 1u) << name;
     EXPECT_FALSE(rounds[0].abandoned);
-    auto stored = store->round(rounds[0].id);
+    auto stored = store->round(rounds[0].id, name);
     ASSERT_TRUE(stored) << name;
+    EXPECT_TRUE(stored->seated) << name;
     const auto record = keptDocument(stored->record);
     EXPECT_EQ(server::roundRecordProblem(record), "") << record.dump();
     EXPECT_EQ(rounds[0].coinsDelta, store->find(name)->coins - 10000) << name;

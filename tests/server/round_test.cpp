@@ -85,7 +85,7 @@ TEST(RoundTest, ScriptedPlayerAgainstTwoBotsSettlesIntoTheDatabaseAndSurvivesARe
     auto rounds = store.roundsOf("alice", 0, 10);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].coinsDelta, finalAmount);
-    auto stored = store.round(rounds[0].id);
+    auto stored = store.round(rounds[0].id, "alice");
     ASSERT_TRUE(stored);
     const auto record = keptDocument(stored->record);
     EXPECT_EQ(server::roundRecordProblem(record), "") << record.dump();

@@ -60,6 +60,24 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     }
   }
 
+  // Turns the kept rounds' tables back into those of schema version 5: each
+  // seat of a round a row of `round_seats` (bots too), indexed by time, and
+  // the round's key beside its record. Empty; the version is left to the caller.
+  std::string versionFiveRoundTables() const {
+    const bool pg = GetParam() == Backend::Postgres;
+    const std::string integer = pg ? "BIGINT" : "INTEGER";
+    return "DROP TABLE round_players; ALTER TABLE rounds DROP COLUMN players; "
+           "ALTER TABLE rounds ADD COLUMN round_key TEXT; CREATE UNIQUE INDEX rounds_round_key ON rounds(round_key); "
+           "CREATE INDEX rounds_settled_at ON rounds(settled_at); "
+           "CREATE TABLE round_seats(round_id " + integer + " NOT NULL, seat INTEGER NOT NULL, account TEXT NOT NULL, "
+           "nickname TEXT NOT NULL, bot INTEGER NOT NULL, role TEXT NOT NULL, coins_delta " + integer + " NOT NULL, "
+           "won INTEGER NOT NULL, abandoned INTEGER NOT NULL, settled_at " + integer + " NOT NULL, "
+           "PRIMARY KEY(round_id, seat)); "
+           "CREATE INDEX round_seats_settled_at ON round_seats(settled_at); " +
+           (pg ? "CREATE INDEX round_seats_account ON round_seats(lower(account), round_id); "
+               : "CREATE INDEX round_seats_account_nocase ON round_seats(account COLLATE NOCASE, round_id); ");
+  }
+
   // A round's row as a table hands it over: ann the landlord against two farmers.
   static server::RoundRow keptRound(const std::string& a, const std::string& b, std::int64_t settledAt,
                                     std::int64_t delta) {
@@ -141,7 +159,7 @@ TEST_P(StoreTest, ASettlementIsPaidOnceWhateverItsRetries) {
   EXPECT_EQ(store->find("ann")->wins, 1);
   auto kept = store->roundsOf("ann", 0, 10);
   ASSERT_EQ(kept.size(), 1u) << "the round's record is kept once too";
-  auto stored = store->round(kept[0].id);
+  auto stored = store->round(kept[0].id, "ann");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->record, request.round->record);
 
@@ -255,11 +273,21 @@ TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   EXPECT_EQ(ann[0].others, (std::array<std::string, 2>{"ben-nick", "robot"})) << "the other two, in seat order";
   EXPECT_EQ(store->roundsOf("ann", ann[1].id, 100).size(), 1u) << "a page before an id";
   EXPECT_EQ(store->roundsOf("ann", 0, 1).size(), 1u);
-  auto stored = store->round(ann[1].id);
+  auto stored = store->round(ann[1].id, "Ann");
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->accounts[0], "ann");
+  EXPECT_TRUE(stored->seated);
   EXPECT_EQ(stored->record, R"({"protocol":"call","settled_at":5000})") << "the record as it was written";
-  EXPECT_FALSE(store->round(ann[0].id + 1000));
+  struct Asker {
+    const char* account;
+    bool seated;
+  };
+  for (const Asker& a : {Asker{"BEN", true}, Asker{"cat", false}, Asker{"bot-1", false}}) {
+    SCOPED_TRACE(a.account);
+    auto seen = store->round(ann[1].id, a.account);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->seated, a.seated);
+  }
+  EXPECT_FALSE(store->round(ann[0].id + 1000, "ann"));
 
   // Rounds and wins of the last days count settled rounds of people only.
   auto wins = store->leaderboard(server::LeaderOrder::Wins, 1, 10, 1000 + 86400);
@@ -274,7 +302,8 @@ TEST_P(StoreTest, RoundsAreKeptWithTheirSettlementListedRankedAndPruned) {
   EXPECT_EQ(coins[0].value, 540);
 
   EXPECT_EQ(store->pruneRounds(5000, 10), 1) << "only the round settled before the cut";
-  EXPECT_FALSE(store->round(ann[2].id));
+  EXPECT_FALSE(store->round(ann[2].id, "ann"));
+  EXPECT_EQ(store->roundsOf("ben", 0, 100).size(), 2u);
   EXPECT_EQ(store->roundsOf("ann", 0, 100).size(), 2u);
   EXPECT_EQ(store->ledgerSum("ann"), 540) << "pruning leaves the ledger alone";
   EXPECT_NE(auditOf(*store).find(", 0 faults"), std::string::npos) << auditOf(*store);
@@ -290,12 +319,12 @@ TEST_P(StoreTest, RecordsAreServedAsTheirDocumentsTheOldTextOnesToo) {
     // The database as version 4 left it: the record column text, one row in it.
     if (GetParam() == Backend::Postgres)
       tamper("ALTER TABLE rounds ALTER COLUMN record TYPE text USING convert_from(record, 'UTF8')");
-    tamper("INSERT INTO rounds(settled_at, protocol, abandoned, record) VALUES(7, 'call', 0, '" + oldText +
-           "'); UPDATE schema_version SET version = 4");
+    tamper(versionFiveRoundTables() + "INSERT INTO rounds(settled_at, protocol, abandoned, record) VALUES(7, 'call', 0, '" +
+           oldText + "'); UPDATE schema_version SET version = 4");
   }
   auto store = open();
   EXPECT_EQ(store->schemaVersion(), server::kSchemaVersion);
-  auto old = store->round(1);
+  auto old = store->round(1, "p");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->record, oldText);
   EXPECT_EQ(server::roundRecordDocument(old->record), oldText);
@@ -307,11 +336,105 @@ TEST_P(StoreTest, RecordsAreServedAsTheirDocumentsTheOldTextOnesToo) {
     for (auto& seat : row.seats) seat.account = seat.nickname = "p";
     const auto id = store->keepAbandonedRound(row);
     ASSERT_TRUE(id);
-    auto stored = store->round(*id);
+    auto stored = store->round(*id, "p");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->record, sample.row.record) << "kept byte for byte";
     EXPECT_EQ(server::roundRecordDocument(stored->record), sample.document);
   }
+}
+
+// A database as version 5 left it, each seat of a round a row of the seat
+// table of that time (bots too, indexed by time), is brought up to date:
+// its rounds, a packed record and one kept as JSON text among them, are
+// listed, served to their players alone under their old ids, ranked and
+// pruned like new ones, and new rounds take ids after theirs.
+TEST_P(StoreTest, RoundsKeptAtVersionFiveAreServedAsBeforeAfterTheUpgrade) {
+  const bool pg = GetParam() == Backend::Postgres;
+  const RoundSample packed = roundSamples().front();
+  const std::string oldText = R"({"table":2,"protocol":"bid"})";
+  std::string hex;
+  for (const char c : packed.row.record) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  const std::string packedValue = pg ? "'\\x" + hex + "'" : "X'" + hex + "'";
+  const std::string textValue = pg ? "convert_to('" + oldText + "', 'UTF8')" : "'" + oldText + "'";
+  {
+    auto store = open();
+    for (const char* name : {"ann", "ben"}) store->findOrCreate(name);
+    store->findOrCreate("bot-1", true);
+  }
+  tamper(versionFiveRoundTables() +
+         "INSERT INTO rounds(id, settled_at, protocol, abandoned, record, round_key) VALUES"
+         "(1, 100, 'call', 0, " + packedValue + ", 't:1'), (2, 5000, 'bid', 0, " + textValue + ", 't:2'), "
+         "(3, 6000, 'grab', 1, " + packedValue + ", NULL); "
+         "INSERT INTO round_seats VALUES"
+         "(1, 0, 'Ann', 'ann-nick', 0, 'landlord', 20, 1, 0, 100), (1, 1, 'ben', 'ben-nick', 0, 'farmer', -10, 0, 0, 100), "
+         "(1, 2, 'bot-1', 'robot', 1, 'farmer', -10, 0, 0, 100), "
+         "(2, 0, 'ben', 'ben-nick', 0, 'landlord', -40, 0, 0, 5000), (2, 1, 'bot-1', 'robot', 1, 'farmer', 20, 1, 0, 5000), "
+         "(2, 2, 'ann', 'ann-nick', 0, 'farmer', 20, 1, 0, 5000), "
+         "(3, 0, 'bot-1', 'robot', 1, '', 0, 0, 1, 6000), (3, 1, 'ann', 'ann-nick', 0, '', 0, 0, 1, 6000), "
+         "(3, 2, 'ben', 'ben-nick', 0, '', 0, 0, 1, 6000); " +
+         (pg ? "ALTER SEQUENCE rounds_id_seq RESTART WITH 4; " : "") + "UPDATE schema_version SET version = 5");
+
+  auto store = open();
+  EXPECT_EQ(store->schemaVersion(), server::kSchemaVersion);
+  auto ann = store->roundsOf("ANN", 0, 100);
+  ASSERT_EQ(ann.size(), 3u);
+  struct Listed {
+    std::int64_t id;
+    const char* protocol;
+    const char* role;
+    std::int64_t coinsDelta;
+    bool abandoned;
+    std::array<std::string, 2> others;
+  };
+  const Listed expected[] = {{3, "grab", "", 0, true, {"robot", "ben-nick"}},
+                             {2, "bid", "farmer", 20, false, {"ben-nick", "robot"}},
+                             {1, "call", "landlord", 20, false, {"ben-nick", "robot"}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ann[i].id, expected[i].id);
+    EXPECT_EQ(ann[i].protocol, expected[i].protocol);
+    EXPECT_EQ(ann[i].role, expected[i].role);
+    EXPECT_EQ(ann[i].coinsDelta, expected[i].coinsDelta);
+    EXPECT_EQ(ann[i].abandoned, expected[i].abandoned);
+    EXPECT_EQ(ann[i].others, expected[i].others);
+  }
+  EXPECT_EQ(ann[2].settledAt, 100);
+  EXPECT_EQ(store->roundsOf("ben", 2, 100).size(), 1u) << "paged by the old ids";
+
+  auto text = store->round(2, "ann");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->seated);
+  EXPECT_EQ(server::roundRecordDocument(text->record), oldText);
+  auto first = store->round(1, "BEN");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->seated);
+  EXPECT_EQ(server::roundRecordDocument(first->record), packed.document);
+  EXPECT_FALSE(store->round(1, "cat").value().seated);
+
+  auto wins = store->leaderboard(server::LeaderOrder::Wins, 1, 10, 1000 + 86400);
+  ASSERT_EQ(wins.size(), 2u) << "ann and ben, no bot";
+  EXPECT_EQ(wins[0].nickname, "ann");
+  EXPECT_EQ(wins[0].value, 1) << "round 2 alone is in the window";
+  auto coins = store->leaderboard(server::LeaderOrder::Coins, 100, 10, 1000);
+  ASSERT_EQ(coins.size(), 2u);
+  EXPECT_EQ(coins[0].value, 40);
+  EXPECT_EQ(coins[1].value, -50);
+
+  auto request = round("t:3", {{"ann", 20, true, false}, {"ben", -10, false, true}, {"bot-1", -10, false, true}}, 0);
+  request.round = keptRound("ann", "ben", 7000, 10);
+  ASSERT_TRUE(store->applySettlement(request));
+  auto now = store->roundsOf("ann", 0, 1);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].id, 4) << "new rounds go on after the old ids";
+
+  EXPECT_EQ(store->pruneRounds(5000, 10), 1);
+  EXPECT_FALSE(store->round(1, "ann"));
+  EXPECT_EQ(store->roundsOf("ann", 0, 100).size(), 3u);
+  EXPECT_EQ(store->roundsOf("ben", 0, 100).size(), 3u);
 }
 
 // The bookkeeping of several servers over one store: heartbeats, seat codes

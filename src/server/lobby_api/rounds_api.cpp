@@ -120,15 +120,13 @@ void Server::addRoundRoutes(HttpRoutes& routes) {
     if (check.status != 200) return httpError(check.status, check.error);
     std::optional<std::optional<StoredRound>> stored;
     try {
-      stored = fromStore<std::optional<StoredRound>>([id](AccountStore& s) { return s.round(id); });
+      stored = fromStore<std::optional<StoredRound>>([id, account](AccountStore& s) { return s.round(id, account); });
     } catch (const std::exception&) {
       return httpError(500, "account store failed");
     }
     if (!stored) return httpError(503, "server busy");
     if (!*stored) return httpError(404, "no such round");
-    const auto& seats = (*stored)->accounts;
-    if (std::none_of(seats.begin(), seats.end(), [&](const std::string& s) { return AccountNameEqual{}(s, account); }))
-      return httpError(403, "only the players of a round may see its record");
+    if (!(*stored)->seated) return httpError(403, "only the players of a round may see its record");
     const auto document = roundRecordDocument((*stored)->record);
     if (!document) return httpError(500, "the round's record is damaged");
     auto record = nlohmann::ordered_json::parse(*document, nullptr, false);

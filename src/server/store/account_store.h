@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,7 +22,7 @@ namespace velmora::server {
 
 // The schema this build knows. A store whose schema_version is newer was
 // written by a newer server: opening it fails rather than guess.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // A server whose heartbeat is older than this is gone: left out of the
 // table list, and the seats it held are free again.
@@ -70,7 +71,7 @@ struct StoredRound {
   // As written: packed, or the JSON text an earlier server kept (see
   // roundRecordDocument).
   std::string record;
-  std::array<std::string, 3> accounts;
+  bool seated = false;  // the account asked about sat at this round
 };
 
 enum class LeaderOrder : std::uint8_t { Coins, Wins, Rounds };
@@ -168,13 +169,14 @@ class AccountStore {
   virtual std::vector<std::optional<SettlementOutcome>> applySettlements(
       std::span<const SettlementRequest* const> requests);
 
-  // The kept rounds (the `rounds` and `round_seats` tables).
+  // The kept rounds (the `rounds` and `round_players` tables).
   // A round without a settlement; its id, or nothing when it could not be written.
   virtual std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) = 0;
   // The account's rounds (its name without case), newest first, with ids
   // below `before` (0: any).
   virtual std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) = 0;
-  virtual std::optional<StoredRound> round(std::int64_t id) = 0;
+  // The round's record, and whether `account` (without case) sat at it.
+  virtual std::optional<StoredRound> round(std::int64_t id, const std::string& account) = 0;
   // Non-bot accounts by coins won, rounds won or rounds played over the last
   // `days` days (0: all time, from the accounts' own counters).
   virtual std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) = 0;
@@ -235,5 +237,19 @@ std::unique_ptr<AccountStore> openAccountStore(const StoreConfig& config);
 
 // The round id of sequence `n` of `server`: "NAME:N".
 std::string roundId(const std::string& server, std::uint64_t n);
+
+// What both stores keep beside a round's record. Its people's accounts in
+// seat order, one a line (bots have no seat rows, so pruning finds the rows
+// to delete from these), and back.
+std::string roundPlayers(const RoundRow& round);
+std::vector<std::string> splitRoundPlayers(const std::string& players);
+// The nicknames of the two seats other than `seat`, in seat order.
+std::array<std::string, 2> otherNicknames(const RoundRow& round, int seat);
+// The lowest round id from which on every round was settled at `since` or
+// later (one past `lastId` when none was), found by halving the ids, which
+// grow with time. `settledAtFrom(id)` is the settled_at of the first round
+// at `id` or above, which exists for every id up to `lastId`.
+std::int64_t firstRoundSince(std::int64_t since, std::int64_t lastId,
+                             const std::function<std::int64_t(std::int64_t)>& settledAtFrom);
 
 }  // namespace velmora::server

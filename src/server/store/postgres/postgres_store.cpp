@@ -119,6 +119,42 @@ ALTER TABLE rounds ALTER COLUMN record TYPE bytea USING convert_to(record, 'UTF8
 UPDATE schema_version SET version = 5;
 )";
 
+// Version 6: fewer index entries a round, as in the SQLite store's version
+// 6: the accounts of a round's people in its row, one `round_players` row
+// per person's seat keyed by account and round (bots have none), no
+// `settled_at` indexes (round ids grow with time) and no `round_key` (the
+// settlement's unique round id keeps a round to one record). The old seat
+// rows move over; the round ids stay as they were.
+constexpr const char* kSchemaV6 = R"(
+CREATE TABLE round_players(
+  account_key TEXT NOT NULL,
+  round_id BIGINT NOT NULL,
+  seat INTEGER NOT NULL,
+  role TEXT NOT NULL,
+  coins_delta BIGINT NOT NULL,
+  won INTEGER NOT NULL,
+  abandoned INTEGER NOT NULL,
+  other1 TEXT NOT NULL,
+  other2 TEXT NOT NULL,
+  PRIMARY KEY(account_key, round_id, seat));
+INSERT INTO round_players
+  SELECT lower(s.account), s.round_id, s.seat, s.role, s.coins_delta, s.won, s.abandoned,
+    COALESCE((SELECT o.nickname FROM round_seats o WHERE o.round_id = s.round_id AND o.seat <> s.seat
+              ORDER BY o.seat LIMIT 1), ''),
+    COALESCE((SELECT o.nickname FROM round_seats o WHERE o.round_id = s.round_id AND o.seat <> s.seat
+              ORDER BY o.seat LIMIT 1 OFFSET 1), '')
+  FROM round_seats s WHERE s.bot = 0;
+ALTER TABLE rounds DROP COLUMN round_key;
+DROP INDEX rounds_settled_at;
+ALTER TABLE rounds ADD COLUMN players TEXT;
+UPDATE rounds r SET players = p.names
+  FROM (SELECT round_id, string_agg(account, E'\n' ORDER BY seat) AS names FROM round_seats
+        WHERE bot = 0 GROUP BY round_id) p
+  WHERE p.round_id = r.id;
+DROP TABLE round_seats;
+UPDATE schema_version SET version = 6;
+)";
+
 // Any number that names a migration step: servers starting at once take
 // turns at it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7401220022)";
@@ -345,6 +381,7 @@ void PostgresAccountStore::migrate() {
     if (found < 3) script(kSchemaV3);
     if (found < 4) script(kSchemaV4);
     if (found < 5) script(kSchemaV5);
+    if (found < 6) script(kSchemaV6);
   });
 }
 
@@ -435,7 +472,7 @@ SettlementOutcome PostgresAccountStore::settle(const SettlementRequest& request)
           .changed() == 0;
   std::string reason = "round";
   if (!outcome.alreadyRecorded && request.round)
-    reason += " " + std::to_string(insertRound(*request.round, request.roundId));
+    reason += " " + std::to_string(insertRound(*request.round));
   // Lock the accounts in one order, so that two servers settling rounds
   // that share an account (a bot, say) never wait on each other in a circle.
   std::vector<std::size_t> order(request.changes.size());
@@ -549,46 +586,50 @@ void PostgresAccountStore::rollback() { PQclear(PQexec(conn_, "ROLLBACK")); }
 
 // ---- the kept rounds ---------------------------------------------------------
 
-std::int64_t PostgresAccountStore::insertRound(const RoundRow& round, const std::string& roundKey) {
-  const std::int64_t id =
-      run("INSERT INTO rounds(settled_at, protocol, abandoned, record, round_key) "
-          "VALUES($1, $2, $3, $4, NULLIF($5, '')) RETURNING id",
-          {std::to_string(round.settledAt), round.protocol, round.abandoned ? "1" : "0", byteaText(round.record),
-           roundKey})
-          .integer(0, 0);
-  std::vector<std::string> values;
+std::int64_t PostgresAccountStore::insertRound(const RoundRow& round) {
+  std::vector<std::string> values{std::to_string(round.settledAt), round.protocol, round.abandoned ? "1" : "0",
+                                  byteaText(round.record), roundPlayers(round)};
+  std::string sql =
+      "INSERT INTO rounds(settled_at, protocol, abandoned, record, players) "
+      "VALUES($1, $2, $3, $4, NULLIF($5, '')) RETURNING id";
+  // The people's seat rows go with the round's row in one statement.
+  std::string seats;
   for (int seat = 0; seat < 3; ++seat) {
     const RoundSeatRow& r = round.seats[seat];
-    for (std::string v : {std::to_string(id), std::to_string(seat), r.account, r.nickname,
-                          std::string(r.bot ? "1" : "0"), r.role, std::to_string(r.coinsDelta),
-                          std::string(r.won ? "1" : "0"), std::string(round.abandoned ? "1" : "0"),
-                          std::to_string(round.settledAt)})
+    if (r.bot) continue;
+    const auto others = otherNicknames(round, seat);
+    const auto at = values.size();
+    for (std::string v : {r.account, std::to_string(seat), r.role, std::to_string(r.coinsDelta),
+                          std::string(r.won ? "1" : "0"), others[0], others[1]})
       values.push_back(std::move(v));
+    const auto n = [&](std::size_t k) { return "$" + std::to_string(at + k + 1); };
+    seats += std::string(seats.empty() ? "" : ", ") + "(" + n(0) + "::text, " + n(1) + "::integer, " + n(2) +
+             "::text, " + n(3) + "::bigint, " + n(4) + "::integer, " + n(5) + "::text, " + n(6) + "::text)";
   }
-  run("INSERT INTO round_seats(round_id, seat, account, nickname, bot, role, coins_delta, won, abandoned, settled_at) "
-      "VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10), ($11,$12,$13,$14,$15,$16,$17,$18,$19,$20), "
-      "($21,$22,$23,$24,$25,$26,$27,$28,$29,$30)",
-      values);
-  return id;
+  if (!seats.empty())
+    sql = "WITH r AS (" + sql +
+          "), p AS (INSERT INTO round_players(account_key, round_id, seat, role, coins_delta, won, abandoned, "
+          "other1, other2) SELECT lower(v.account), r.id, v.seat, v.role, v.coins_delta, v.won, $3, v.other1, "
+          "v.other2 FROM r, (VALUES " + seats +
+          ") AS v(account, seat, role, coins_delta, won, other1, other2)) SELECT id FROM r";
+  return run(sql.c_str(), values).integer(0, 0);
 }
 
 std::optional<std::int64_t> PostgresAccountStore::keepAbandonedRound(const RoundRow& round) {
   return transactionOrNothing([&]() -> std::optional<std::int64_t> {
     RoundRow abandoned = round;
     abandoned.abandoned = true;
-    return insertRound(abandoned, {});
+    return insertRound(abandoned);
   });
 }
 
 std::vector<RoundListEntry> PostgresAccountStore::roundsOf(const std::string& account, std::int64_t before,
                                                            int limit) {
-  auto r = run("SELECT r.round_id, r.settled_at, x.protocol, r.abandoned, r.role, r.coins_delta, r.seat "
-               "FROM round_seats r JOIN rounds x ON x.id = r.round_id "
-               "WHERE lower(r.account) = lower($1) AND r.round_id < $2 ORDER BY r.round_id DESC LIMIT $3",
+  auto r = run("SELECT p.round_id, x.settled_at, x.protocol, p.abandoned, p.role, p.coins_delta, p.other1, p.other2 "
+               "FROM round_players p JOIN rounds x ON x.id = p.round_id "
+               "WHERE p.account_key = lower($1) AND p.round_id < $2 ORDER BY p.round_id DESC LIMIT $3",
                {account, std::to_string(before > 0 ? before : INT64_MAX), std::to_string(limit)});
   std::vector<RoundListEntry> list;
-  std::vector<std::int64_t> ownSeats;
-  std::string ids = "{";
   for (int i = 0; i < r.rows(); ++i) {
     RoundListEntry e;
     e.id = r.integer(i, 0);
@@ -597,52 +638,40 @@ std::vector<RoundListEntry> PostgresAccountStore::roundsOf(const std::string& ac
     e.abandoned = r.integer(i, 3) != 0;
     e.role = r.text(i, 4);
     e.coinsDelta = r.integer(i, 5);
-    ownSeats.push_back(r.integer(i, 6));
-    ids += (i ? "," : "") + std::to_string(e.id);
+    e.others = {r.text(i, 6), r.text(i, 7)};
     list.push_back(std::move(e));
-  }
-  if (list.empty()) return list;
-  // The other seats of all these rounds in one query.
-  auto others = run("SELECT round_id, seat, nickname FROM round_seats WHERE round_id = ANY($1::bigint[]) "
-                    "ORDER BY round_id DESC, seat",
-                    {ids + "}"});
-  std::size_t at = 0;
-  for (int i = 0; i < others.rows(); ++i) {
-    const std::int64_t id = others.integer(i, 0);
-    while (at < list.size() && list[at].id > id) ++at;
-    if (at == list.size() || list[at].id != id || others.integer(i, 1) == ownSeats[at]) continue;
-    auto& names = list[at].others;
-    (names[0].empty() ? names[0] : names[1]) = others.text(i, 2);
   }
   return list;
 }
 
-std::optional<StoredRound> PostgresAccountStore::round(std::int64_t id) {
-  auto r = run("SELECT encode(record, 'hex') FROM rounds WHERE id = $1", {std::to_string(id)});
+std::optional<StoredRound> PostgresAccountStore::round(std::int64_t id, const std::string& account) {
+  auto r = run("SELECT encode(record, 'hex'), EXISTS(SELECT 1 FROM round_players WHERE account_key = lower($2) "
+               "AND round_id = $1) FROM rounds WHERE id = $1",
+               {std::to_string(id), account});
   if (r.rows() == 0) return std::nullopt;
   StoredRound stored;
   stored.record = fromHex(r.text(0, 0));
-  auto seats = run("SELECT seat, account FROM round_seats WHERE round_id = $1", {std::to_string(id)});
-  for (int i = 0; i < seats.rows(); ++i) {
-    const auto seat = seats.integer(i, 0);
-    if (seat >= 0 && seat < 3) stored.accounts[static_cast<std::size_t>(seat)] = seats.text(i, 1);
-  }
+  stored.seated = r.text(0, 1) == "t";
   return stored;
 }
 
 std::vector<LeaderEntry> PostgresAccountStore::leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) {
   std::vector<LeaderEntry> entries;
   if (days > 0) {
+    const std::int64_t lastId = run("SELECT COALESCE(MAX(id), 0) FROM rounds").integer(0, 0);
+    const std::int64_t firstId = firstRoundSince(now - std::int64_t{days} * 86400, lastId, [&](std::int64_t from) {
+      auto r = run("SELECT settled_at FROM rounds WHERE id >= $1 ORDER BY id LIMIT 1", {std::to_string(from)});
+      return r.rows() ? r.integer(0, 0) : INT64_MAX;
+    });
     const char* value = order == LeaderOrder::Coins ? "SUM(r.coins_delta)"
                         : order == LeaderOrder::Wins ? "SUM(r.won)"
                                                      : "COUNT(*)";
-    // The nickname the account has now, else the one it played under.
+    // Account by account, each one's rounds from the first of the window on.
     const std::string sql =
-        std::string("SELECT COALESCE(MAX(a.nickname), MAX(r.nickname)), ") + value +
-        " AS v FROM round_seats r LEFT JOIN accounts a ON lower(a.name) = lower(r.account) "
-        "WHERE r.bot = 0 AND r.abandoned = 0 AND r.settled_at >= $1 GROUP BY lower(r.account) "
-        "ORDER BY v DESC, lower(r.account) LIMIT $2";
-    auto r = run(sql.c_str(), {std::to_string(now - std::int64_t{days} * 86400), std::to_string(limit)});
+        std::string("SELECT MAX(a.nickname), ") + value +
+        " AS v FROM accounts a JOIN round_players r ON r.account_key = lower(a.name) AND r.round_id >= $1 "
+        "WHERE a.bot = 0 AND r.abandoned = 0 GROUP BY lower(a.name) ORDER BY v DESC, lower(a.name) LIMIT $2";
+    auto r = run(sql.c_str(), {std::to_string(firstId), std::to_string(limit)});
     for (int i = 0; i < r.rows(); ++i) entries.push_back({r.text(i, 0), r.integer(i, 1)});
   } else {
     const char* value = order == LeaderOrder::Coins ? "coins" : order == LeaderOrder::Wins ? "wins" : "wins + losses";
@@ -654,15 +683,18 @@ std::vector<LeaderEntry> PostgresAccountStore::leaderboard(LeaderOrder order, in
   return entries;
 }
 
+// The oldest rounds by id, up to the first one settled at the cut or later.
 int PostgresAccountStore::pruneRounds(std::int64_t olderThan, int batch) {
   return transactionOrNothing([&] {
-    const std::vector<std::string> params{std::to_string(olderThan), std::to_string(batch)};
-    run("DELETE FROM round_seats WHERE round_id IN "
-        "(SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)",
-        params);
-    return run("DELETE FROM rounds WHERE id IN (SELECT id FROM rounds WHERE settled_at < $1 ORDER BY id LIMIT $2)",
-               params)
-        .changed();
+    auto oldest = run("SELECT id, settled_at FROM rounds ORDER BY id LIMIT $1", {std::to_string(batch)});
+    int deleted = 0;
+    while (deleted < oldest.rows() && oldest.integer(deleted, 1) < olderThan) ++deleted;
+    if (deleted == 0) return 0;
+    const std::vector<std::string> last{oldest.text(deleted - 1, 0)};
+    run("DELETE FROM round_players p USING rounds x, unnest(string_to_array(x.players, E'\\n')) AS a(account) "
+        "WHERE x.id <= $1 AND p.account_key = lower(a.account) AND p.round_id = x.id",
+        last);
+    return run("DELETE FROM rounds WHERE id <= $1", last).changed();
   });
 }
 

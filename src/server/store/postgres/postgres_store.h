@@ -38,7 +38,7 @@ class PostgresAccountStore final : public AccountStore {
       std::span<const SettlementRequest* const> requests) override;
   std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) override;
   std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) override;
-  std::optional<StoredRound> round(std::int64_t id) override;
+  std::optional<StoredRound> round(std::int64_t id, const std::string& account) override;
   std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) override;
   int pruneRounds(std::int64_t olderThan, int batch) override;
   std::uint64_t lastRoundSequence(const std::string& server) override;
@@ -86,7 +86,7 @@ class PostgresAccountStore final : public AccountStore {
   auto transactionOrNothing(Body&& body);
   SettlementOutcome settle(const SettlementRequest& request);
   // postgres_rounds.cpp: a round's rows, inside the caller's transaction; its id.
-  std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
+  std::int64_t insertRound(const RoundRow& round);
 
   pg_conn* conn_ = nullptr;
   std::int64_t startCoins_;

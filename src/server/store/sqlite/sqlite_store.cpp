@@ -126,6 +126,46 @@ constexpr const char* kSchemaV5 = R"(
 UPDATE schema_version SET version = 5;
 )";
 
+// Version 6: fewer index entries a round. A round's row keeps the accounts
+// of its people (`players`, one a line; bots have none), and each person's
+// seat is one row of `round_players`, keyed by account and round and
+// carrying what "my rounds" lists, the other two nicknames included, so that
+// the list is one range of one table. Bots get no seat rows: they never log
+// in to ask for their rounds and the leaderboard leaves them out. The
+// `settled_at` indexes go (round ids grow with time: pruning takes the
+// oldest ids, the leaderboard finds its first round by id) and so does
+// `round_key`: the settlement's unique round id, written first in the same
+// transaction, already keeps a round to one record. The old seat rows move
+// over; the round ids stay as they were.
+constexpr const char* kSchemaV6 = R"(
+CREATE TABLE round_players(
+  account TEXT NOT NULL COLLATE NOCASE,
+  round_id INTEGER NOT NULL,
+  seat INTEGER NOT NULL,
+  role TEXT NOT NULL,
+  coins_delta INTEGER NOT NULL,
+  won INTEGER NOT NULL,
+  abandoned INTEGER NOT NULL,
+  other1 TEXT NOT NULL,
+  other2 TEXT NOT NULL,
+  PRIMARY KEY(account, round_id, seat)) WITHOUT ROWID;
+INSERT INTO round_players
+  SELECT s.account, s.round_id, s.seat, s.role, s.coins_delta, s.won, s.abandoned,
+    COALESCE((SELECT o.nickname FROM round_seats o WHERE o.round_id = s.round_id AND o.seat <> s.seat
+              ORDER BY o.seat LIMIT 1), ''),
+    COALESCE((SELECT o.nickname FROM round_seats o WHERE o.round_id = s.round_id AND o.seat <> s.seat
+              ORDER BY o.seat LIMIT 1 OFFSET 1), '')
+  FROM round_seats s WHERE s.bot = 0;
+DROP INDEX IF EXISTS rounds_round_key;
+DROP INDEX IF EXISTS rounds_settled_at;
+ALTER TABLE rounds DROP COLUMN round_key;
+ALTER TABLE rounds ADD COLUMN players TEXT;
+UPDATE rounds SET players = (SELECT group_concat(account, char(10)) FROM
+  (SELECT account FROM round_seats WHERE round_id = rounds.id AND bot = 0 ORDER BY seat));
+DROP TABLE round_seats;
+UPDATE schema_version SET version = 6;
+)";
+
 #define VELMORA_ACCOUNT_COLUMNS                                                         \
   "name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, " \
   "disconnections, wins, losses, voice1, voice2, bot"
@@ -232,7 +272,8 @@ void SqliteAccountStore::migrate() {
     }
     if (found < 3) exec(kSchemaV3);
     if (found < 4) exec(kSchemaV4);
-    exec(kSchemaV5);
+    if (found < 5) exec(kSchemaV5);
+    exec(kSchemaV6);
     exec("COMMIT");
   } catch (const std::exception& e) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -370,7 +411,7 @@ SettlementOutcome SqliteAccountStore::settle(const SettlementRequest& request) {
   outcome.alreadyRecorded = sqlite3_changes(db_) == 0;
   std::string reason = "round";
   if (!outcome.alreadyRecorded && request.round)
-    reason += " " + std::to_string(insertRound(*request.round, request.roundId));
+    reason += " " + std::to_string(insertRound(*request.round));
   for (const auto& change : request.changes) {
     auto account = find(change.name);
     if (!account) throw std::runtime_error("no account " + change.name);

@@ -36,7 +36,7 @@ class SqliteAccountStore final : public AccountStore {
       std::span<const SettlementRequest* const> requests) override;
   std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) override;
   std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) override;
-  std::optional<StoredRound> round(std::int64_t id) override;
+  std::optional<StoredRound> round(std::int64_t id, const std::string& account) override;
   std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) override;
   int pruneRounds(std::int64_t olderThan, int batch) override;
   std::uint64_t lastRoundSequence(const std::string& server) override;
@@ -64,7 +64,7 @@ class SqliteAccountStore final : public AccountStore {
   void write(const Account& account);
   SettlementOutcome settle(const SettlementRequest& request);
   // sqlite_rounds.cpp: a round's rows, inside the caller's transaction; its id.
-  std::int64_t insertRound(const RoundRow& round, const std::string& roundKey);
+  std::int64_t insertRound(const RoundRow& round);
   void recordCoins(const std::string& name, std::int64_t delta, std::int64_t coinsAfter, const std::string& reason,
                    const std::string& roundId = {});
 
