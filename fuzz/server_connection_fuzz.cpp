@@ -1,8 +1,9 @@
 // The server's connection handling: a real velmora-server in this process,
 // its loop run here, and up to three loopback connections that send it any
 // bytes: before a login or after a login with a valid code, packets whole or
-// cut anywhere, plays made of the cards the server dealt them or of nothing,
-// connections dropped in the middle of a round. Besides the sanitizers, one
+// cut anywhere, one at a time or several between two turns of its loop,
+// plays made of the cards the server dealt them or of nothing, connections
+// dropped in the middle of a round. Besides the sanitizers, one
 // promise is checked: once every peer has hung up, the server holds no
 // connection.
 #include <fcntl.h>
@@ -41,8 +42,12 @@ constexpr int kPeers = 3;
 class ServerUnderFuzz {
  public:
   ServerUnderFuzz() {
-    char folder[] = "/tmp/velmora-fuzz-XXXXXX";
-    Require(::mkdtemp(folder) != nullptr);
+    // The account store in memory where the machine offers it: its writes
+    // (a login counts itself) then cost no disk.
+    char inMemory[] = "/dev/shm/velmora-fuzz-XXXXXX", onDisk[] = "/tmp/velmora-fuzz-XXXXXX";
+    const char* folder = ::mkdtemp(inMemory);
+    if (folder == nullptr) folder = ::mkdtemp(onDisk);
+    Require(folder != nullptr);
     dataDir_ = folder;
     server::ServerSettings s;
     s.listenPort = 0;
@@ -59,9 +64,22 @@ class ServerUnderFuzz {
 
   server::Server& server() { return *server_; }
   const std::string& dataDir() const { return dataDir_; }
-  // Runs every handler that is ready, the reads of bytes just written included.
+  // Runs every handler that is ready, the reads of bytes just written
+  // included, and waits out the database worker's jobs and their completions
+  // (a login, a settlement): an input then plays the same way every time,
+  // whatever the worker thread's timing, and the allocations of its jobs
+  // fall within the input that made them.
   void settle() {
-    for (int quiet = 0; quiet < 2;) quiet = io_.poll() == 0 ? quiet + 1 : 0;
+    for (int quiet = 0; quiet < 2;) {
+      // A job done before this look has posted its completion already.
+      const bool workerIdle = server_->store().backlog() == 0;
+      if (io_.poll() > 0)
+        quiet = 0;
+      else if (workerIdle)
+        ++quiet;
+      else
+        std::this_thread::yield();
+    }
   }
 
  private:
@@ -109,16 +127,25 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   bool open() const { return fd_ >= 0; }
+  // Whatever is still held back is lost: send() it and let the server read
+  // it first.
   void hangUp() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    held_.clear();
   }
 
+  // Held back until send(): the steps between two turns of the server's loop
+  // reach it together, as the writes of a quick client do.
   void write(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return;
+    if (fd_ >= 0) held_.insert(held_.end(), bytes.begin(), bytes.end());
+  }
+  void send() {
+    if (fd_ < 0 || held_.empty()) return;
     // The server reads everything it is sent, so a short write only means
     // it closed the connection.
-    [[maybe_unused]] ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    [[maybe_unused]] ssize_t n = ::send(fd_, held_.data(), held_.size(), MSG_NOSIGNAL);
+    held_.clear();
   }
   void write(const wire::Packet& p) { write(std::span<const std::uint8_t>(p.bytes)); }
 
@@ -208,6 +235,7 @@ class Peer {
 
   int index_;
   int fd_ = -1;
+  std::vector<std::uint8_t> held_;
   std::vector<std::uint8_t> incoming_;
   std::vector<cards::CardValue> hand_;
 };
@@ -241,11 +269,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one turn of the loop accepts the connections and reads them.
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < peerCount; ++i) peers.push_back(std::make_unique<Peer>(s.server().gamePort(), i));
+  // What the peers hold back goes out, and the server's loop runs until it
+  // has nothing left to do.
+  auto sendAndSettle = [&] {
+    for (auto& p : peers) p->send();
+    s.settle();
+  };
   for (int i = 0; i < peerCount; ++i)
     if (setup & (8 << i)) peers[i]->logIn(s.server());
-  s.settle();
+  sendAndSettle();
 
   while (!in.empty()) {
+    // Bits 0..2: what; bit 3: more follows before the server's next turn;
+    // bits 4..: which peer.
     const std::uint8_t op = in.Byte();
     Peer& peer = *peers[(op >> 4) % peerCount];
     switch (op % 8) {
@@ -269,15 +305,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 7:
+        sendAndSettle();
         peer.hangUp();
         break;
     }
     // Peers read only when they play: what the server sends waits in the
     // kernel meanwhile, and a read per peer per step would cost more system
     // calls than the step itself.
-    s.settle();
+    if (!(op & 8)) sendAndSettle();
   }
 
+  sendAndSettle();
   for (auto& p : peers) p->hangUp();
   // Every connection's end reaches the loop at once over loopback; give the
   // loop a bounded while to see them all.

@@ -111,6 +111,17 @@ TEST_F(IniFile, EditsLeaveEveryOtherByteOfTheFile) {
        [](classIniFile& f) { f.WriteIniKey("other", "z", "牌"); }, "y=1", "y=1\r\nz=" + wire::utf8ToGbk("牌") + "\r\n"},
       {"add a section", [](classIniFile& f) { f.WriteIniKey("juNum:2", "count( 0 )", "1"); }, "",
        "\r\n[juNum:2]\r\ncount( 0 )=1\r\n"},
+      {"append a whole section",
+       [](classIniFile& f) {
+         client::IniSectionText section(" juNum:2\t");
+         section.add("count( 0 )", "2");
+         section.add(" count( 0 )( 0 )\r\n", "  地主 ×2\r\nx=1");
+         section.add("牌\n", "");
+         f.AppendIniSection(section);
+       },
+       "",
+       "\r\n[juNum:2]\r\ncount( 0 )=2\r\ncount( 0 )( 0 )=" + wire::utf8ToGbk("  地主 ×2") + "  x=1\r\n" +
+           wire::utf8ToGbk("牌") + "=\r\n"},
       {"delete a key", [](classIniFile& f) { f.DelIniKey("Other", "X"); }, "x=\x81\n", ""},
       {"delete a section with its blank line", [](classIniFile& f) { f.DelIniSec("juNum:1"); },
        "[juNum:1]\r\ncount( 0 )=2\r\ncount( 0 )( 0 )=" + wire::utf8ToGbk("地主") + "\xfe\x7f\r\n\r\n", ""},

@@ -66,10 +66,30 @@ std::optional<std::string_view> sectionName(std::string_view line) {
 
 // A line break inside a name or value would split the entry and could forge
 // other keys of the file, so it is stored as a space.
+void appendFileText(std::string& out, std::string_view utf8) {
+  const std::size_t from = out.size();
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    out += utf8;  // ASCII is the same in both
+  else
+    out += wire::utf8ToGbk(utf8);
+  std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                  [](char c) { return c == '\r' || c == '\n'; }, ' ');
+}
+
 std::string toFileText(std::string_view utf8) {
-  std::string gbk = wire::utf8ToGbk(utf8);
-  std::replace_if(gbk.begin(), gbk.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::string gbk;
+  appendFileText(gbk, utf8);
   return gbk;
+}
+
+// A name: its text in the file's code page, trimmed.
+void appendFileName(std::string& out, std::string_view utf8) {
+  const std::size_t from = out.size();
+  appendFileText(out, utf8);
+  const std::string_view name = trim(std::string_view(out).substr(from));
+  const std::size_t begin = static_cast<std::size_t>(name.data() - out.data());
+  out.resize(begin + name.size());
+  out.erase(from, begin - from);
 }
 
 // One line of the file as offsets into its bytes: the text without its line
@@ -214,20 +234,21 @@ void classIniFile::WriteIniKey(std::string_view section, std::string_view key, s
   f.save(files_, fileName_);
 }
 
-void classIniFile::AppendIniSection(std::string_view section,
-                                   const std::vector<std::pair<std::string, std::string>>& entries) {
+IniSectionText::IniSectionText(std::string_view section) {
   // A blank line first: the file's last line may lack its line break.
-  std::string text = "\r\n[";
-  text += trim(toFileText(section));
-  text += "]\r\n";
-  for (const auto& [key, value] : entries) {
-    text += trim(toFileText(key));
-    text += '=';
-    text += toFileText(value);
-    text += "\r\n";
-  }
-  files_.append(fileName_, text);
+  text_ = "\r\n[";
+  appendFileName(text_, section);
+  text_ += "]\r\n";
 }
+
+void IniSectionText::add(std::string_view key, std::string_view value) {
+  appendFileName(text_, key);
+  text_ += '=';
+  appendFileText(text_, value);
+  text_ += "\r\n";
+}
+
+void classIniFile::AppendIniSection(const IniSectionText& section) { files_.append(fileName_, section.text()); }
 
 void classIniFile::DelIniKey(std::string_view section, std::string_view key) {
   RawIniFile f = RawIniFile::load(files_, fileName_);

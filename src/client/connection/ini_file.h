@@ -17,6 +17,19 @@
 
 namespace velmora::client {
 
+// A new section's bytes as AppendIniSection writes them, built one key at a
+// time straight into the file's code page. Names are trimmed and values taken
+// verbatim, as by WriteIniKey.
+class IniSectionText {
+ public:
+  explicit IniSectionText(std::string_view section);
+  void add(std::string_view key, std::string_view value);
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class classIniFile {
  public:
   explicit classIniFile(FilesPort& files) : files_(files) {}
@@ -32,9 +45,8 @@ class classIniFile {
   const std::string& INIFileName() const { return fileName_; }
   // Adds a section the file does not hold yet, with its keys, in one append
   // at the end of the file (after a blank line): the rest of the file is
-  // neither read nor written again. Values are taken verbatim, as by
-  // WriteIniKey.
-  void AppendIniSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
+  // neither read nor written again.
+  void AppendIniSection(const IniSectionText& section);
   void DelIniKey(std::string_view section, std::string_view key);
   void DelIniSec(std::string_view section);
 

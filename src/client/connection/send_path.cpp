@@ -1,5 +1,6 @@
 // SendPacket and the diagnostic log.
-#include <charconv>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "client/app/table_client.h"
@@ -41,18 +42,40 @@ void TableClient::sendPacket(wire::Packet packet) {
   if (config_.packetLog) logPacket("发送指令：", packet);
 }
 
-void TableClient::logPacket(std::string_view prefix, const wire::Packet& packet) {
-  std::string line;
-  line.reserve(prefix.size() + wire::kPacketSize * 4 + 1);
-  line += prefix;
-  for (std::uint8_t b : packet.bytes) {
-    char digits[4];
-    char* end = std::to_chars(digits, digits + 3, b).ptr;
-    *end++ = ' ';
-    line.append(digits, end);
+namespace {
+
+// Each byte's decimal digits and the space after them, looked up rather than
+// converted: a logged packet has 256 of them.
+struct ByteTexts {
+  char text[256][4];
+  std::uint8_t length[256];
+  constexpr ByteTexts() : text{}, length{} {
+    for (int b = 0; b < 256; ++b) {
+      int n = 0;
+      if (b >= 100) text[b][n++] = static_cast<char>('0' + b / 100);
+      if (b >= 10) text[b][n++] = static_cast<char>('0' + b / 10 % 10);
+      text[b][n++] = static_cast<char>('0' + b % 10);
+      text[b][n++] = ' ';
+      length[b] = static_cast<std::uint8_t>(n);
+    }
   }
-  line += '\n';
-  ports_.files.append("log.txt", line);
+};
+constexpr ByteTexts kByteTexts;
+
+}  // namespace
+
+void TableClient::logPacket(std::string_view prefix, const wire::Packet& packet) {
+  // One line, built on the stack and written in one append.
+  char line[64 + wire::kPacketSize * 4 + 1];
+  const std::size_t head = std::min(prefix.size(), std::size_t{64});
+  std::memcpy(line, prefix.data(), head);
+  char* at = line + head;
+  for (std::uint8_t b : packet.bytes) {
+    std::memcpy(at, kByteTexts.text[b], 4);
+    at += kByteTexts.length[b];
+  }
+  *at++ = '\n';
+  ports_.files.append("log.txt", std::string_view(line, at));
 }
 
 }  // namespace velmora::client

@@ -3,6 +3,8 @@
 #include "client/results/round_record.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "client/app/table_client.h"
@@ -47,13 +49,26 @@ void LabelResultDialogs(TableClient& client) {
 // there, so each settlement's section is new: it is appended, and a
 // settlement costs the same at the 800th round as at the first.
 void WriteRoundRecord(TableClient& client, int round) {
-  std::vector<std::pair<std::string, std::string>> entries;
+  IniSectionText text(section(round));
   for (int list : kLists) {
     const std::vector<std::string>& lines = client.scene().control("Score", "State", list).lines;
-    entries.emplace_back(countKey(list), std::to_string(lines.size()));
-    for (std::size_t j = 0; j < lines.size(); ++j) entries.emplace_back(lineKey(list, j), lines[j]);
+    // "count( i )" and "count( i )( j )", spelt out in place: a sheet has a
+    // few dozen lines, and a settlement writes every one of them.
+    char key[48] = "count( ";
+    char* const listEnd = std::to_chars(key + 7, key + 16, list).ptr;
+    std::memcpy(listEnd, " )", 2);
+    char* const countEnd = listEnd + 2;
+    char number[24];
+    const char* numberEnd = std::to_chars(number, number + sizeof number, lines.size()).ptr;
+    text.add(std::string_view(key, countEnd), std::string_view(number, numberEnd));
+    std::memcpy(countEnd, "( ", 2);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      char* end = std::to_chars(countEnd + 2, key + sizeof key - 2, j).ptr;
+      std::memcpy(end, " )", 2);
+      text.add(std::string_view(key, end + 2), lines[j]);
+    }
   }
-  recordFile(client).AppendIniSection(section(round), entries);
+  recordFile(client).AppendIniSection(text);
 }
 
 void ShowRoundRecord(TableClient& client, int round) {
