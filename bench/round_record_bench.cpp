@@ -53,8 +53,10 @@ void BM_Settlement(benchmark::State& state) {
   {
     SqliteAccountStore store((path / "a.sqlite3").string(), 10000, defaultLevelThresholds());
     RoundRow row = sampleRow();
+    // Three people: each seat gets its row in the "my rounds" table.
     for (int s = 0; s < 3; ++s) {
       row.seats[s].account = "p" + std::to_string(s);
+      row.seats[s].bot = false;
       store.findOrCreate(row.seats[s].account);
     }
     SettlementRequest request;
@@ -94,7 +96,10 @@ void BM_SettlementBatch(benchmark::State& state) {
       }
       r.summary = "bench";
       r.round = row;
-      for (int s = 0; s < 3; ++s) r.round->seats[s].account = r.changes[s].name;
+      for (int s = 0; s < 3; ++s) {
+        r.round->seats[s].account = r.changes[s].name;
+        r.round->seats[s].bot = false;
+      }
     }
     std::vector<const SettlementRequest*> pointers;
     for (const auto& r : requests) pointers.push_back(&r);
