@@ -205,8 +205,9 @@ TEST_P(StoreTest, AFailedTransactionLeavesNothingBehind) {
 }
 
 // Several settlements in one transaction: each stands alone. One already
-// paid, one paid twice within the batch and one that cannot be written
-// leave the others paid once and the books in order.
+// paid, one paid twice within the batch, one naming a missing account and
+// one the database refuses half way (its ledger rows) leave the others
+// paid once and the books in order.
 TEST_P(StoreTest, ABatchPaysEachOfItsSettlementsOnceAndDropsOnlyTheFaultyOne) {
   auto store = open();
   for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
@@ -222,20 +223,29 @@ TEST_P(StoreTest, ABatchPaysEachOfItsSettlementsOnceAndDropsOnlyTheFaultyOne) {
   const auto fresh = settlement("b:2", 20);
   auto faulty = settlement("b:3", 40);
   faulty.changes[1].name = "nobody";  // no such account: this one cannot be written
+  const auto refused = settlement("b:5", 160);
   const auto last = settlement("b:4", 80);
-  const std::vector<const SettlementRequest*> batch = {&fresh, &paid, &faulty, &last, &fresh};
+  if (GetParam() == Backend::Sqlite)
+    tamper("CREATE TRIGGER refuse BEFORE INSERT ON coin_ledger WHEN NEW.round_id = 'b:5' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  else
+    tamper("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
+           "IF NEW.round_id = 'b:5' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+           "CREATE TRIGGER refuse BEFORE INSERT ON coin_ledger FOR EACH ROW EXECUTE FUNCTION refuse()");
+  const std::vector<const SettlementRequest*> batch = {&fresh, &paid, &faulty, &refused, &last, &fresh};
   const auto outcomes = store->applySettlements(batch);
   ASSERT_EQ(outcomes.size(), batch.size());
-  ASSERT_TRUE(outcomes[0] && outcomes[1] && outcomes[3] && outcomes[4]);
-  EXPECT_FALSE(outcomes[2]) << "the faulty settlement is refused";
+  ASSERT_TRUE(outcomes[0] && outcomes[1] && outcomes[4] && outcomes[5]);
+  EXPECT_FALSE(outcomes[2]) << "the settlement naming a missing account is refused";
+  EXPECT_FALSE(outcomes[3]) << "the settlement the database refused is reported as not paid";
   EXPECT_FALSE(outcomes[0]->alreadyRecorded);
   EXPECT_TRUE(outcomes[1]->alreadyRecorded) << "paid before the batch";
-  EXPECT_FALSE(outcomes[3]->alreadyRecorded);
-  EXPECT_TRUE(outcomes[4]->alreadyRecorded) << "paid earlier in the same batch";
+  EXPECT_FALSE(outcomes[4]->alreadyRecorded);
+  EXPECT_TRUE(outcomes[5]->alreadyRecorded) << "paid earlier in the same batch";
   // Each answer shows the accounts as its own settlement left them.
   EXPECT_EQ(outcomes[0]->after[0].coins, 530);
-  EXPECT_EQ(outcomes[3]->after[0].coins, 610);
-  EXPECT_EQ(outcomes[3]->after[1].coins, 500 - 5 - 10 - 40);
+  EXPECT_EQ(outcomes[4]->after[0].coins, 610);
+  EXPECT_EQ(outcomes[4]->after[1].coins, 500 - 5 - 10 - 40);
 
   EXPECT_EQ(store->find("ann")->coins, 500 + 10 + 20 + 80);
   EXPECT_EQ(store->find("ann")->wins, 3);

@@ -14,7 +14,10 @@
 #
 # THINK 0 plays instant players; MIN:MAX is an open loop (--think-ms).
 # SERVER_CPU and LOADGEN_CPU pin the servers and the generators (taskset -c
-# lists, e.g. 0 and 1); unset, nothing is pinned.
+# lists, e.g. 0 and 1); unset, nothing is pinned. COUNT_STATEMENTS=1 (postgres)
+# loads pg_stat_statements and prints the statements PostgreSQL ran over the
+# SECONDS per settled round, the busiest first; it costs PostgreSQL CPU of
+# its own, so take the CPU figures from a run without it.
 set -euo pipefail
 if [ -z "${SERVERS_BENCH_SESSION:-}" ]; then
   SERVERS_BENCH_SESSION=1 exec setsid --wait "$0" "$@"
@@ -42,7 +45,12 @@ trap cleanup EXIT
 
 database=()
 if [ "$store" = postgres ]; then
-  throwaway_pg_start "$work"
+  if [ -n "${COUNT_STATEMENTS:-}" ]; then
+    throwaway_pg_start "$work" -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.max=1000
+    "$throwaway_pg_bin/psql" -qAt "$throwaway_pg_url" -c "CREATE EXTENSION pg_stat_statements"
+  else
+    throwaway_pg_start "$work"
+  fi
   database=(--database "$throwaway_pg_url")
 fi
 
@@ -98,11 +106,15 @@ for ((k = 0; k < count; ++k)); do
 done
 idle0=$(awk '/^cpu /{ print $5 + $6 }' /proc/stat); busy0=$(awk '/^cpu /{ print $2 + $3 + $4 + $7 + $8 }' /proc/stat)
 l0=$(loop_cpu_of "${pids[@]}"); s0=$(cpu_of "${pids[@]}"); pg_cpu > "$work/pg0"
+[ -n "${COUNT_STATEMENTS:-}" ] && "$throwaway_pg_bin/psql" -qAt "$throwaway_pg_url" -c "SELECT pg_stat_statements_reset()" >/dev/null
 touch "$work/go"
 echo "servers bench: $count server(s) on $store, $tables tables ($players players), think $think, $seconds s; playing"
 sleep "$seconds"
 l1=$(loop_cpu_of "${pids[@]}"); s1=$(cpu_of "${pids[@]}"); pg_cpu > "$work/pg1"
 idle1=$(awk '/^cpu /{ print $5 + $6 }' /proc/stat); busy1=$(awk '/^cpu /{ print $2 + $3 + $4 + $7 + $8 }' /proc/stat)
+[ -n "${COUNT_STATEMENTS:-}" ] && "$throwaway_pg_bin/psql" -qAt -F ' ' "$throwaway_pg_url" \
+  -c "SELECT calls, regexp_replace(left(query, 90), '\s+', ' ', 'g') FROM pg_stat_statements ORDER BY calls DESC" \
+  > "$work/statements"
 status=0
 for g in "${gens[@]}"; do wait "$g" || status=1; done
 gens=()
@@ -137,6 +149,13 @@ print(f'servers bench: cpu per round: servers {per(s1 - s0):.3f} ms ({100 * (s1 
       f'event loops alone {per(l1 - l0):.3f} ms, {100 * (l1 - l0) / seconds:.0f}%), '
       f'postgres {per(p1 - p0):.3f} ms ({100 * (p1 - p0) / seconds:.0f}%), '
       f'load generators {per(g1 - g0):.3f} ms ({100 * (g1 - g0) / seconds:.0f}%)')
+import os
+if os.path.exists(f'{work}/statements') and rounds:
+    rows = [l.split(' ', 1) for l in open(f'{work}/statements') if l.strip()]
+    total = sum(int(c) for c, _ in rows)
+    print(f'servers bench: statements per settled round {total / rounds:.2f} ({total} over the run)')
+    for c, q in rows[:12]:
+        print(f'  {int(c) / rounds:6.2f}  {q.strip()}')
 busy, idle = busy1 - busy0, idle1 - idle0
 print(f'servers bench: the machine was {100 * busy / (busy + idle):.0f}% busy over the run (all processes, all cores)')
 PY

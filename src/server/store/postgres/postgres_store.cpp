@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace velmora::server {
@@ -238,7 +241,7 @@ class PostgresAccountStore::Result {
 
 PostgresAccountStore::PostgresAccountStore(const std::string& address, std::int64_t startCoins,
                                            std::array<std::int64_t, 40> levelThresholds)
-    : startCoins_(startCoins), thresholds_(levelThresholds) {
+    : startCoins_(startCoins), thresholds_(levelThresholds), address_(address) {
   conn_ = PQconnectdb(address.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string message = PQerrorMessage(conn_);
@@ -261,7 +264,15 @@ PostgresAccountStore::PostgresAccountStore(const std::string& address, std::int6
 PostgresAccountStore::~PostgresAccountStore() { PQfinish(conn_); }
 
 bool PostgresAccountStore::reconnect() {
-  PQreset(conn_);
+  // A connection lost in the middle of a pipeline is not reset but opened
+  // anew, which leaves nothing of the pipeline behind.
+  if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+    PQfinish(conn_);
+    conn_ = PQconnectdb(address_.c_str());
+  } else {
+    PQreset(conn_);
+  }
+  settlementsPrepared_ = false;
   if (PQstatus(conn_) != CONNECTION_OK) return false;
   try {
     run("SET client_min_messages = warning");
@@ -461,48 +472,315 @@ std::int64_t PostgresAccountStore::ledgerSum(const std::string& name) {
       .integer(0, 0);
 }
 
-// Inside the caller's transaction; throws when the settlement cannot be
-// written (then the caller undoes what it wrote).
-SettlementOutcome PostgresAccountStore::settle(const SettlementRequest& request) {
-  SettlementOutcome outcome;
-  outcome.alreadyRecorded =
-      run("INSERT INTO settlements(round_id, settled_at, summary, tax) "
-          "VALUES($1, extract(epoch from now())::bigint, $2, $3) ON CONFLICT (round_id) DO NOTHING",
-          {request.roundId, request.summary, std::to_string(request.tax)})
-          .changed() == 0;
-  std::string reason = "round";
-  if (!outcome.alreadyRecorded && request.round)
-    reason += " " + std::to_string(insertRound(*request.round));
-  // Lock the accounts in one order, so that two servers settling rounds
-  // that share an account (a bot, say) never wait on each other in a circle.
-  std::vector<std::size_t> order(request.changes.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return accountKey(request.changes[a].name) < accountKey(request.changes[b].name);
-  });
-  outcome.after.resize(request.changes.size());
-  for (std::size_t i : order) {
-    const auto& change = request.changes[i];
-    auto r = run(outcome.alreadyRecorded ? kFindAccount : kLockAccount, {change.name});
-    if (r.rows() == 0) throw std::runtime_error("no account " + change.name);
-    Account account = r.account(0);
-    if (!outcome.alreadyRecorded) {
-      const std::int64_t before = account.coins;
-      account.coins = std::max<std::int64_t>(0, account.coins + change.coinsDelta);
-      if (account.coins != before)
-        recordCoins(account.name, account.coins - before, account.coins, reason.c_str(), request.roundId);
-      account.points += change.coinsDelta;
-      if (account.points < 0) account.points = 1;
-      account.level = levelForPoints(account.points, thresholds_);
-      if (change.won) ++account.wins;
-      if (change.lost) ++account.losses;
-      run("UPDATE accounts SET coins = $1, points = $2, level = $3, wins = $4, losses = $5 WHERE name = $6",
-          {std::to_string(account.coins), std::to_string(account.points), std::to_string(account.level),
-           std::to_string(account.wins), std::to_string(account.losses), account.name});
+// ---- settlements ---------------------------------------------------------------
+//
+// A group of settlements is one transaction. It first locks every account
+// the group changes, in one order (lower(name) in the "C" order, which is
+// accountKey's order: names are ASCII), so that two servers' groups that
+// share an account (a bot, say) never wait on each other in a circle, and
+// reads them; in the same round trip it asks which of the round ids are
+// paid already. Those locks are held to the commit, so the figures read are
+// the figures written over: each settlement's new coins, points, level,
+// wins and losses are worked out here, in order, and one statement a
+// settlement writes its row, its ledger rows and its accounts. Those
+// statements and the COMMIT go out together, in the second round trip.
+//
+// A round id is paid once whatever happens to an answer: the settlements
+// row is unique by round id. A retry after a lost connection first waits
+// for the locks of the transaction it retries (the database ends that one
+// either way), and then sees its rows if it committed. Should a settlement
+// fail all the same (an account gone, a round id written meanwhile), the
+// group is rolled back and written again one settlement at a time, each
+// under a savepoint, so that only the failing one is left out.
+
+namespace {
+
+constexpr const char* kLockBooks =
+    "SELECT name, nickname, avatar, sex, location, title, points, credit, coins, level, logins, "
+    "disconnections, wins, losses, voice1, voice2, bot FROM accounts "
+    "WHERE lower(name) = ANY(SELECT lower(n) FROM unnest($1::text[]) n) ORDER BY lower(name) COLLATE \"C\" FOR UPDATE";
+constexpr const char* kPaidAlready = "SELECT round_id FROM settlements WHERE round_id = ANY($1::text[])";
+// $1 round id, $2 the ledger rows' reason, $3-$5 the ledger rows, $6-$11
+// the accounts' new figures.
+#define VELMORA_SETTLEMENT_CHANGES                                                                        \
+  "ledger AS (INSERT INTO coin_ledger(account, delta, coins_after, reason, at, round_id) "                \
+  "SELECT account, delta, coins_after, $2, extract(epoch from now())::bigint, $1 "                        \
+  "FROM unnest($3::text[], $4::bigint[], $5::bigint[]) AS c(account, delta, coins_after)) "               \
+  "UPDATE accounts a SET coins = v.coins, points = v.points, level = v.level, wins = v.wins, "           \
+  "losses = v.losses FROM unnest($6::text[], $7::bigint[], $8::bigint[], $9::integer[], $10::integer[], " \
+  "$11::integer[]) AS v(name, coins, points, level, wins, losses) WHERE a.name = v.name"
+// The settlement's row too ($12 summary, $13 tax): a round id paid already
+// fails the statement.
+constexpr const char* kWriteSettlement =
+    "WITH settled AS (INSERT INTO settlements(round_id, settled_at, summary, tax) "
+    "VALUES($1, extract(epoch from now())::bigint, $12, $13)), " VELMORA_SETTLEMENT_CHANGES;
+constexpr const char* kWriteChanges = "WITH " VELMORA_SETTLEMENT_CHANGES;
+#undef VELMORA_SETTLEMENT_CHANGES
+constexpr const char* kClaimRoundId =
+    "INSERT INTO settlements(round_id, settled_at, summary, tax) "
+    "VALUES($1, extract(epoch from now())::bigint, $2, $3) ON CONFLICT (round_id) DO NOTHING";
+
+// An array parameter in text form.
+std::string textArray(const std::vector<std::string>& items) {
+  std::string text = "{";
+  for (const auto& item : items) {
+    text += text.size() > 1 ? ",\"" : "\"";
+    for (char c : item) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
     }
-    outcome.after[i] = account;
+    text += '"';
   }
-  return outcome;
+  return text + "}";
+}
+template <class Number>
+std::string numberArray(const std::vector<Number>& items) {
+  std::string text = "{";
+  for (const auto n : items) text += (text.size() > 1 ? "," : "") + std::to_string(n);
+  return text + "}";
+}
+
+}  // namespace
+
+struct PostgresAccountStore::Books {
+  // By accountKey.
+  std::unordered_map<std::string, Account> accounts;
+  std::unordered_set<std::string> paid;  // round ids
+
+  bool knows(const SettlementRequest& request) const {
+    return std::all_of(request.changes.begin(), request.changes.end(),
+                       [&](const AccountChange& c) { return accounts.contains(accountKey(c.name)); });
+  }
+  std::vector<Account> now(const SettlementRequest& request) const {
+    std::vector<Account> after;
+    for (const auto& change : request.changes) after.push_back(accounts.at(accountKey(change.name)));
+    return after;
+  }
+};
+
+namespace {
+
+// What one settlement writes, worked out on the books as they stand, which
+// it then updates. Its parameters for the write statements.
+struct Written {
+  std::vector<Account> after;
+  std::vector<std::string> params;
+};
+Written workOut(std::unordered_map<std::string, Account>& accounts, const SettlementRequest& request,
+                const std::string& reason, const std::array<std::int64_t, 40>& thresholds) {
+  std::vector<std::string> ledgerNames, names;
+  std::vector<std::int64_t> deltas, coinsAfter, coins, points;
+  std::vector<int> levels, wins, losses;
+  std::vector<Account*> changed;
+  for (const auto& change : request.changes) {
+    Account& account = accounts.at(accountKey(change.name));
+    const std::int64_t before = account.coins;
+    account.coins = std::max<std::int64_t>(0, account.coins + change.coinsDelta);
+    if (account.coins != before) {
+      ledgerNames.push_back(account.name);
+      deltas.push_back(account.coins - before);
+      coinsAfter.push_back(account.coins);
+    }
+    account.points += change.coinsDelta;
+    if (account.points < 0) account.points = 1;
+    account.level = levelForPoints(account.points, thresholds);
+    if (change.won) ++account.wins;
+    if (change.lost) ++account.losses;
+    if (std::find(changed.begin(), changed.end(), &account) == changed.end()) changed.push_back(&account);
+  }
+  // One row an account, with its figures after the whole settlement.
+  for (const Account* account : changed) {
+    names.push_back(account->name);
+    coins.push_back(account->coins);
+    points.push_back(account->points);
+    levels.push_back(account->level);
+    wins.push_back(account->wins);
+    losses.push_back(account->losses);
+  }
+  Written written;
+  for (const auto& change : request.changes) written.after.push_back(accounts.at(accountKey(change.name)));
+  written.params = {request.roundId,        reason,           textArray(ledgerNames), numberArray(deltas),
+                    numberArray(coinsAfter), textArray(names), numberArray(coins),     numberArray(points),
+                    numberArray(levels),     numberArray(wins), numberArray(losses)};
+  return written;
+}
+
+}  // namespace
+
+void PostgresAccountStore::prepareSettlements() {
+  if (settlementsPrepared_) return;
+  for (const auto& [name, sql, count] : {std::tuple{"lock_books", kLockBooks, 1},
+                                         std::tuple{"paid_already", kPaidAlready, 1},
+                                         std::tuple{"write_settlement", kWriteSettlement, 13},
+                                         std::tuple{"write_changes", kWriteChanges, 11}}) {
+    pg_result* r = PQprepare(conn_, name, sql, count, nullptr);
+    if (!succeeded(r)) fail(r);
+    PQclear(r);
+  }
+  settlementsPrepared_ = true;
+}
+
+template <class Queue>
+std::vector<PostgresAccountStore::Result> PostgresAccountStore::pipeline(int statements, Queue&& queue, bool commits) {
+  if (!PQenterPipelineMode(conn_)) fail(nullptr);
+  queue();
+  if (!PQpipelineSync(conn_) || PQflush(conn_) != 0) fail(nullptr);
+  if (commits && commitSent_) commitSent_(PQsocket(conn_));
+  // Every answer is read up to the sync, whatever failed on the way, so
+  // that the connection is ready for the next statement.
+  std::vector<Result> answers;
+  pg_result* failure = nullptr;
+  for (int i = 0; i < statements; ++i) {
+    pg_result* kept = nullptr;
+    while (pg_result* r = PQgetResult(conn_)) {
+      if (kept && !succeeded(kept)) {
+        PQclear(r);
+        continue;
+      }
+      PQclear(kept);
+      kept = r;
+    }
+    if (!succeeded(kept)) {
+      if (!failure && (!kept || PQresultStatus(kept) != PGRES_PIPELINE_ABORTED)) {
+        failure = kept;
+        kept = nullptr;
+      }
+      PQclear(kept);
+      if (PQstatus(conn_) == CONNECTION_BAD) break;
+      continue;
+    }
+    answers.emplace_back(kept);
+  }
+  if (PQstatus(conn_) == CONNECTION_BAD) fail(failure);
+  for (int empty = 0;;) {
+    pg_result* r = PQgetResult(conn_);
+    if (!r) {
+      if (PQstatus(conn_) == CONNECTION_BAD) fail(failure);
+      if (++empty > 2) {
+        PQclear(failure);
+        throw std::runtime_error("PostgreSQL: the pipeline's answers are out of step");
+      }
+      continue;
+    }
+    const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (synced) break;
+  }
+  if (!PQexitPipelineMode(conn_)) {
+    PQclear(failure);
+    fail(nullptr);
+  }
+  if (failure) fail(failure);
+  return answers;
+}
+
+PostgresAccountStore::Books PostgresAccountStore::lockBooks(std::span<const SettlementRequest* const> requests,
+                                                            bool pipelined) {
+  std::vector<std::string> names, ids;
+  for (const SettlementRequest* request : requests) {
+    ids.push_back(request->roundId);
+    for (const auto& change : request->changes) names.push_back(change.name);
+  }
+  const std::string nameList = textArray(names), idList = textArray(ids);
+  const char* lockParams[] = {nameList.c_str()};
+  const char* idParams[] = {idList.c_str()};
+  std::vector<Result> answers;
+  if (pipelined) {
+    answers = pipeline(3, [&] {
+      PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+      PQsendQueryPrepared(conn_, "lock_books", 1, lockParams, nullptr, nullptr, 0);
+      PQsendQueryPrepared(conn_, "paid_already", 1, idParams, nullptr, nullptr, 0);
+    });
+  } else {
+    answers.push_back(run(kLockBooks, {nameList}));
+    answers.push_back(run(kPaidAlready, {idList}));
+  }
+  // After the BEGIN's answer, when it came with them.
+  const Result& locked = answers[answers.size() - 2];
+  const Result& paid = answers.back();
+  Books books;
+  for (int i = 0; i < locked.rows(); ++i) {
+    Account account = locked.account(i);
+    books.accounts.emplace(accountKey(account.name), std::move(account));
+  }
+  for (int i = 0; i < paid.rows(); ++i) books.paid.insert(paid.text(i, 0));
+  return books;
+}
+
+std::vector<std::optional<SettlementOutcome>> PostgresAccountStore::settleQuickly(
+    std::span<const SettlementRequest* const> requests) {
+  prepareSettlements();
+  Books books = lockBooks(requests, true);
+  std::vector<std::optional<SettlementOutcome>> outcomes(requests.size());
+  std::vector<std::vector<std::string>> writes;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const SettlementRequest& request = *requests[i];
+    if (!books.knows(request)) continue;  // an account is missing: nothing
+    SettlementOutcome& outcome = outcomes[i].emplace();
+    if (books.paid.contains(request.roundId)) {
+      outcome.alreadyRecorded = true;
+      outcome.after = books.now(request);
+      continue;
+    }
+    books.paid.insert(request.roundId);
+    std::string reason = "round";
+    if (request.round) reason += " " + std::to_string(insertRound(*request.round));
+    Written written = workOut(books.accounts, request, reason, thresholds_);
+    outcome.after = std::move(written.after);
+    written.params.push_back(request.summary);
+    written.params.push_back(std::to_string(request.tax));
+    writes.push_back(std::move(written.params));
+  }
+  pipeline(
+      static_cast<int>(writes.size()) + 1,
+      [&] {
+        std::vector<const char*> values;
+        for (const auto& params : writes) {
+          values.clear();
+          for (const auto& p : params) values.push_back(p.c_str());
+          PQsendQueryPrepared(conn_, "write_settlement", static_cast<int>(values.size()), values.data(), nullptr,
+                              nullptr, 0);
+        }
+        PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+      },
+      true);
+  return outcomes;
+}
+
+std::vector<std::optional<SettlementOutcome>> PostgresAccountStore::settleCarefully(
+    std::span<const SettlementRequest* const> requests) {
+  return transactionOrNothing([&] {
+    Books books = lockBooks(requests, false);
+    std::vector<std::optional<SettlementOutcome>> outcomes(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const SettlementRequest& request = *requests[i];
+      if (!books.knows(request)) continue;
+      run("SAVEPOINT settlement");
+      auto accounts = books.accounts;  // as they stand, should this one fail
+      try {
+        SettlementOutcome outcome;
+        outcome.alreadyRecorded =
+            run(kClaimRoundId, {request.roundId, request.summary, std::to_string(request.tax)}).changed() == 0;
+        if (outcome.alreadyRecorded) {
+          outcome.after = books.now(request);
+        } else {
+          std::string reason = "round";
+          if (request.round) reason += " " + std::to_string(insertRound(*request.round));
+          Written written = workOut(accounts, request, reason, thresholds_);
+          run(kWriteChanges, written.params);
+          outcome.after = std::move(written.after);
+          books.accounts = std::move(accounts);
+        }
+        outcomes[i] = std::move(outcome);
+      } catch (const StoreConnectionLost&) {
+        throw;
+      } catch (const std::exception&) {
+        run("ROLLBACK TO SAVEPOINT settlement");
+      }
+      run("RELEASE SAVEPOINT settlement");
+    }
+    return outcomes;
+  });
 }
 
 std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const SettlementRequest& request) {
@@ -512,46 +790,14 @@ std::optional<SettlementOutcome> PostgresAccountStore::applySettlement(const Set
 
 std::vector<std::optional<SettlementOutcome>> PostgresAccountStore::applySettlements(
     std::span<const SettlementRequest* const> requests) {
-  // A settlement alone needs no savepoint: its failure undoes the transaction.
-  const bool apart = requests.size() > 1;
-  auto outcomes = transactionOrNothing([&] {
-    std::vector<std::optional<SettlementOutcome>> outcomes(requests.size());
-    if (apart) {
-      // The batch holds every lock it takes until its commit, so it takes
-      // them all first, in the order a single settlement takes its own
-      // (names are ASCII: lower() in the "C" order is accountKey's order).
-      std::string names = "{";
-      for (const SettlementRequest* request : requests)
-        for (const auto& change : request->changes) {
-          names += names.size() > 1 ? ",\"" : "\"";
-          for (char c : change.name) {
-            if (c == '"' || c == '\\') names += '\\';
-            names += c;
-          }
-          names += '"';
-        }
-      run("SELECT 1 FROM accounts WHERE lower(name) = ANY(SELECT lower(n) FROM unnest($1::text[]) n) "
-          "ORDER BY lower(name) COLLATE \"C\" FOR UPDATE",
-          {names + "}"});
-    }
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      if (!apart) {
-        outcomes[i] = settle(*requests[i]);
-        continue;
-      }
-      run("SAVEPOINT settlement");
-      try {
-        outcomes[i] = settle(*requests[i]);
-      } catch (const StoreConnectionLost&) {
-        throw;
-      } catch (const std::exception&) {
-        outcomes[i].reset();
-        run("ROLLBACK TO SAVEPOINT settlement");
-      }
-      run("RELEASE SAVEPOINT settlement");
-    }
-    return outcomes;
-  });
+  try {
+    return settleQuickly(requests);
+  } catch (const StoreConnectionLost&) {
+    throw;
+  } catch (const std::exception&) {
+    rollback();
+  }
+  auto outcomes = settleCarefully(requests);
   outcomes.resize(requests.size());  // all nothing when the transaction failed
   return outcomes;
 }

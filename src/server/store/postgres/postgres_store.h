@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "server/store/account_store.h"
@@ -84,7 +85,21 @@ class PostgresAccountStore final : public AccountStore {
   // an empty optional, a zero.
   template <class Body>
   auto transactionOrNothing(Body&& body);
-  SettlementOutcome settle(const SettlementRequest& request);
+  // Settlements (postgres_store.cpp, "settlements"): the accounts they
+  // change, locked and read at the start of their transaction, and what
+  // becomes of them as the settlements are worked out in order.
+  struct Books;
+  Books lockBooks(std::span<const SettlementRequest* const> requests, bool pipelined);
+  // All in two round trips, or an exception (the transaction is then rolled
+  // back or the connection lost).
+  std::vector<std::optional<SettlementOutcome>> settleQuickly(std::span<const SettlementRequest* const> requests);
+  // One at a time, each under a savepoint: one that fails goes alone.
+  std::vector<std::optional<SettlementOutcome>> settleCarefully(std::span<const SettlementRequest* const> requests);
+  void prepareSettlements();
+  // Sends the statements queued by `queue` as one pipeline and reads their
+  // answers; throws the first failure once all are read.
+  template <class Queue>
+  std::vector<Result> pipeline(int statements, Queue&& queue, bool commits = false);
   // postgres_rounds.cpp: a round's rows, inside the caller's transaction; its id.
   std::int64_t insertRound(const RoundRow& round);
 
@@ -92,6 +107,8 @@ class PostgresAccountStore final : public AccountStore {
   std::int64_t startCoins_;
   std::array<std::int64_t, 40> thresholds_;
   std::function<void(int)> commitSent_;
+  std::string address_;
+  bool settlementsPrepared_ = false;
 };
 
 }  // namespace velmora::server
