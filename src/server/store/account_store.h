@@ -173,14 +173,16 @@ class AccountStore {
   // A round without a settlement; its id, or nothing when it could not be written.
   virtual std::optional<std::int64_t> keepAbandonedRound(const RoundRow& round) = 0;
   // The account's rounds (its name without case), newest first, with ids
-  // below `before` (0: any).
+  // below `before` (0: any). Bots' seats are not kept: a bot has none.
   virtual std::vector<RoundListEntry> roundsOf(const std::string& account, std::int64_t before, int limit) = 0;
   // The round's record, and whether `account` (without case) sat at it.
   virtual std::optional<StoredRound> round(std::int64_t id, const std::string& account) = 0;
   // Non-bot accounts by coins won, rounds won or rounds played over the last
   // `days` days (0: all time, from the accounts' own counters).
   virtual std::vector<LeaderEntry> leaderboard(LeaderOrder order, int days, int limit, std::int64_t now) = 0;
-  // Deletes at most `batch` rounds settled before `olderThan`; how many went.
+  // Deletes at most `batch` rounds settled before `olderThan`, oldest id
+  // first, stopping at the first one settled later (ids grow with time);
+  // how many went.
   virtual int pruneRounds(std::int64_t olderThan, int batch) = 0;
   // The highest sequence number of `server`'s round ids so far (0: none).
   virtual std::uint64_t lastRoundSequence(const std::string& server) = 0;
