@@ -187,7 +187,8 @@ TEST(LoginCodes, ConnectAgainAcceptsTheLastCodeOnceForItsAccountWithinItsWindow)
   EXPECT_FALSE(codes.redeem("ann", code)) << "used";
   codes.closeTable("ann", code);
   EXPECT_FALSE(codes.redeem("ben", code)) << "another account";
-  EXPECT_FALSE(codes.redeem("ann", "A" + code.substr(1))) << "a wrong guess";
+  const std::string wrongGuess = (code[0] == 'A' ? "B" : "A") + code.substr(1);
+  EXPECT_FALSE(codes.redeem("ann", wrongGuess)) << "a wrong guess";
   EXPECT_TRUE(codes.redeem("ann", code)) << "once more after the table closed";
   EXPECT_FALSE(codes.redeem("ann", code)) << "and only once";
 

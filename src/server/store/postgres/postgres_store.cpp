@@ -332,12 +332,12 @@ bool succeeded(pg_result* r) {
   const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
-}  // namespace
 
-// As PQexec answers: the first failure, else the last result.
-PostgresAccountStore::Result PostgresAccountStore::answer() {
+// One statement's results read to their end, as PQexec answers: the first
+// failure, else the last result.
+pg_result* statementAnswer(pg_conn* conn) {
   pg_result* kept = nullptr;
-  while (pg_result* r = PQgetResult(conn_)) {
+  while (pg_result* r = PQgetResult(conn)) {
     if (kept && !succeeded(kept)) {
       PQclear(r);
       continue;
@@ -345,6 +345,12 @@ PostgresAccountStore::Result PostgresAccountStore::answer() {
     PQclear(kept);
     kept = r;
   }
+  return kept;
+}
+}  // namespace
+
+PostgresAccountStore::Result PostgresAccountStore::answer() {
+  pg_result* kept = statementAnswer(conn_);
   if (!succeeded(kept)) fail(kept);
   return Result(kept);
 }
@@ -631,15 +637,7 @@ std::vector<PostgresAccountStore::Result> PostgresAccountStore::pipeline(int sta
   std::vector<Result> answers;
   pg_result* failure = nullptr;
   for (int i = 0; i < statements; ++i) {
-    pg_result* kept = nullptr;
-    while (pg_result* r = PQgetResult(conn_)) {
-      if (kept && !succeeded(kept)) {
-        PQclear(r);
-        continue;
-      }
-      PQclear(kept);
-      kept = r;
-    }
+    pg_result* kept = statementAnswer(conn_);
     if (!succeeded(kept)) {
       if (!failure && (!kept || PQresultStatus(kept) != PGRES_PIPELINE_ABORTED)) {
         failure = kept;
