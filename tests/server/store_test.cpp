@@ -603,6 +603,18 @@ WorkerSettlements settleThroughWorker(std::unique_ptr<server::AccountStore> stor
   return settled;
 }
 
+// A fresh database of the throwaway cluster holding ann, ben and cat with
+// 500 coins each.
+server::StoreConfig databaseOfThreePlayers(ThrowawayPostgres& postgres) {
+  server::StoreConfig config;
+  config.database = postgres.newDatabase();
+  config.startCoins = 500;
+  config.levelThresholds = server::defaultLevelThresholds();
+  auto store = server::openAccountStore(config);
+  for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
+  return config;
+}
+
 // The database worker writes settlements that queue up together in one
 // transaction. When the connection dies in the middle of such a batch (here
 // the database ends the session at the second settlement's row, once), the
@@ -611,14 +623,7 @@ WorkerSettlements settleThroughWorker(std::unique_ptr<server::AccountStore> stor
 TEST(SettlementBatch, ALostConnectionMidBatchIsRetriedWithoutPayingTwice) {
   if (auto why = ThrowawayPostgres::unavailable()) GTEST_SKIP() << *why;
   ThrowawayPostgres postgres;
-  server::StoreConfig config;
-  config.database = postgres.newDatabase();
-  config.startCoins = 500;
-  config.levelThresholds = server::defaultLevelThresholds();
-  {
-    auto store = server::openAccountStore(config);
-    for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
-  }
+  const server::StoreConfig config = databaseOfThreePlayers(postgres);
   PGconn* conn = PQconnectdb(config.database.c_str());
   PGresult* r = PQexec(conn, R"(
     CREATE SEQUENCE cut_once;
@@ -681,14 +686,7 @@ TEST(SettlementBatch, ACommitWhoseAnswerIsLostIsFoundPaidByTheRetry) {
   ThrowawayPostgres postgres;
   for (const int count : {1, 3}) {
     SCOPED_TRACE("settlements: " + std::to_string(count));
-    server::StoreConfig config;
-    config.database = postgres.newDatabase();
-    config.startCoins = 500;
-    config.levelThresholds = server::defaultLevelThresholds();
-    {
-      auto store = server::openAccountStore(config);
-      for (const char* name : {"ann", "ben", "cat"}) store->findOrCreate(name);
-    }
+    const server::StoreConfig config = databaseOfThreePlayers(postgres);
     auto store = std::make_unique<server::PostgresAccountStore>(config.database, config.startCoins,
                                                                  config.levelThresholds);
     // The first commit's socket is swapped for one whose other end is
