@@ -617,8 +617,7 @@ void PostgresAccountStore::prepareSettlements() {
   if (settlementsPrepared_) return;
   for (const auto& [name, sql, count] : {std::tuple{"lock_books", kLockBooks, 1},
                                          std::tuple{"paid_already", kPaidAlready, 1},
-                                         std::tuple{"write_settlement", kWriteSettlement, 13},
-                                         std::tuple{"write_changes", kWriteChanges, 11}}) {
+                                         std::tuple{"write_settlement", kWriteSettlement, 13}}) {
     pg_result* r = PQprepare(conn_, name, sql, count, nullptr);
     if (!succeeded(r)) fail(r);
     PQclear(r);
